@@ -1,0 +1,7 @@
+#include "access/commands.hpp"
+
+namespace awf::access {
+
+void register_commands(bridge::Registry&) {}
+
+}  // namespace awf::access

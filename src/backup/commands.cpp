@@ -1,0 +1,7 @@
+#include "backup/commands.hpp"
+
+namespace awf::backup {
+
+void register_commands(bridge::Registry&) {}
+
+}  // namespace awf::backup

@@ -1,0 +1,60 @@
+#include "bridge/dispatch.hpp"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "access/commands.hpp"
+#include "backup/commands.hpp"
+#include "commands/commands.hpp"
+#include "online_import/commands.hpp"
+#include "reports/commands.hpp"
+
+namespace awf::bridge {
+
+const Registry& command_table() {
+  static const Registry table = [] {
+    Registry r;
+    access::register_commands(r);
+    commands::register_commands(r);
+    reports::register_commands(r);
+    backup::register_commands(r);
+    online_import::register_commands(r);
+    return r;
+  }();
+  return table;
+}
+
+std::string reply_envelope_text(const Reply& reply) {
+  nlohmann::ordered_json envelope;
+  if (reply.ok) {
+    envelope["ok"] = reply.value;
+  } else {
+    envelope["error"] = reply.error;
+  }
+  return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace awf::bridge
+
+namespace awf {
+
+std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args) {
+  try {
+    const bridge::Registry::Handler* handler = bridge::command_table().find(name);
+    if (!handler) return std::nullopt;
+    return (*handler)(state, args);
+  } catch (const std::exception& e) {
+    return bridge::Reply::rejection(fmt::format("Unexpected error in command {}: {}", name, e.what()));
+  } catch (...) {
+    return bridge::Reply::rejection(fmt::format("Unexpected error in command {}.", name));
+  }
+}
+
+bridge::Reply answer_request(AppState& state, std::string_view name, const nlohmann::json& args) {
+  std::optional<bridge::Reply> reply = dispatch_command(state, name, args);
+  if (!reply) return bridge::Reply::rejection(fmt::format("Command {} not found", name));
+  return std::move(*reply);
+}
+
+}  // namespace awf

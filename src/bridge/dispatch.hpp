@@ -1,0 +1,27 @@
+#pragma once
+// The program's only entrance from the page. Called on the thread that delivered the request,
+// after the setup hook has returned; never throws.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+#include "app/app_state.hpp"
+#include "bridge/registry.hpp"
+#include "bridge/reply.hpp"
+
+namespace awf::bridge {
+
+// The full table of the program's commands, built once.
+const Registry& command_table();
+
+}  // namespace awf::bridge
+
+namespace awf {
+
+// Answers a command of the table; std::nullopt for a name the table does not hold.
+std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args);
+
+// dispatch_command, with "Command {} not found" for an unknown name: what the shell answers.
+bridge::Reply answer_request(AppState& state, std::string_view name, const nlohmann::json& args);
+
+}  // namespace awf

@@ -1,0 +1,23 @@
+#pragma once
+// The database schema (versions 1 and 2), its migration steps and the default funds.
+#include <cstdint>
+
+#include "core/result.hpp"
+#include "db/connection.hpp"
+
+namespace awf::db {
+
+extern const char* const kSchemaV1;
+extern const char* const kSchemaV2;
+
+// True when the schema_migrations table exists.
+Result<bool> probe_schema_migrations(Connection& conn);
+Result<std::int64_t> read_schema_version(Connection& conn);
+
+// Brings a freshly opened connection to schema version 2 (foreign keys on, scripts as needed).
+Status migrate(Connection& conn);
+
+// Inserts the three default funds into an empty funds table; the caller has the connection alone.
+Status seed_default_funds(Connection& conn);
+
+}  // namespace awf::db

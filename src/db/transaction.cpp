@@ -1,0 +1,26 @@
+#include "db/transaction.hpp"
+
+namespace awf::db {
+
+Result<Transaction> Transaction::begin(Connection& conn) {
+  AWF_TRY(conn.execute_batch("BEGIN DEFERRED"));
+  return Transaction(conn);
+}
+
+Status Transaction::commit() {
+  Connection* conn = conn_;
+  Status status = conn->execute_batch("COMMIT");
+  if (!status) {
+    rollback();
+    return status;
+  }
+  conn_ = nullptr;
+  return {};
+}
+
+void Transaction::rollback() {
+  if (conn_ && conn_->in_transaction()) (void)conn_->execute_batch("ROLLBACK");
+  conn_ = nullptr;
+}
+
+}  // namespace awf::db

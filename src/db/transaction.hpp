@@ -1,0 +1,26 @@
+#pragma once
+// A deferred transaction: BEGIN DEFERRED on start, COMMIT on commit(); if it ends any other way
+// and the connection is still inside a transaction, ROLLBACK (whose own failure is ignored).
+#include "core/result.hpp"
+#include "db/connection.hpp"
+
+namespace awf::db {
+
+class Transaction {
+ public:
+  static Result<Transaction> begin(Connection& conn);
+  Transaction(Transaction&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  ~Transaction() { rollback(); }
+
+  // On failure the transaction is rolled back and COMMIT's text returned.
+  Status commit();
+
+ private:
+  explicit Transaction(Connection& conn) : conn_(&conn) {}
+  void rollback();
+  Connection* conn_;
+};
+
+}  // namespace awf::db

@@ -1,0 +1,7 @@
+#include "reports/commands.hpp"
+
+namespace awf::reports {
+
+void register_commands(bridge::Registry&) {}
+
+}  // namespace awf::reports

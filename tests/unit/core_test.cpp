@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "core/number_format.hpp"
+#include "core/random.hpp"
+#include "core/sha256.hpp"
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+
+namespace awf::core {
+namespace {
+
+using namespace std::chrono;
+
+TEST(Rfc3339, UsesFewestFractionGroupsThatKeepTheInstant) {
+  const Instant base{sys_days(year{2026} / December / 16) + hours(5) + minutes(31) + seconds(5)};
+  struct Case {
+    nanoseconds add;
+    const char* want;
+  } cases[] = {
+      {0ns, "2026-12-16T05:31:05+00:00"},
+      {120ms, "2026-12-16T05:31:05.120+00:00"},
+      {1us, "2026-12-16T05:31:05.000001+00:00"},
+      {1ns, "2026-12-16T05:31:05.000000001+00:00"},
+      {999'999'999ns, "2026-12-16T05:31:05.999999999+00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_rfc3339(base + c.add), c.want);
+  EXPECT_EQ(format_rfc3339(Instant{}), "1970-01-01T00:00:00+00:00");
+}
+
+TEST(Uuid, IsVersionFourLowerCaseAndUnique) {
+  const std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    auto id = new_uuid_v4();
+    ASSERT_TRUE(id.ok());
+    EXPECT_TRUE(std::regex_match(*id, shape)) << *id;
+    seen.insert(*id);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"  Grace  ", "Grace"},
+      {"\t\n\v\f\r x \r\n", "x"},
+      {"\u00A0\u3000\u2028Ana\u205F\u0085", "Ana"},
+      {"\u200B x \u200B", "\u200B x \u200B"},  // zero-width space is not White_Space
+      {"   ", ""},
+      {"", ""},
+      {"a b", "a b"},
+      {"\u00E9\u00A0", "\u00E9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << c.in;
+}
+
+TEST(Text, CountsScalarValuesAndChecksUtf8) {
+  EXPECT_EQ(count_chars(""), 0u);
+  EXPECT_EQ(count_chars("abc"), 3u);
+  EXPECT_EQ(count_chars("\u00E9t\u00E9"), 3u);
+  EXPECT_EQ(count_chars("\U0001F600\U0001F600"), 2u);
+  EXPECT_TRUE(is_valid_utf8("h\u00E9\U0001F600"));
+  EXPECT_FALSE(is_valid_utf8("\xC3"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
+}
+
+TEST(Sha256, MatchesKnownDigest) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(FloatDisplay, ShortestRoundTripWithoutExponent) {
+  EXPECT_EQ(format_float_display(2.5), "2.5");
+  EXPECT_EQ(format_float_display(100.0), "100.0");
+  EXPECT_EQ(format_float_display(-0.0), "-0.0");
+  EXPECT_EQ(format_float_display(1e21), "1000000000000000000000.0");
+  EXPECT_EQ(format_float_display(1e-7), "0.0000001");
+  EXPECT_EQ(format_float_display(0.1), "0.1");
+}
+
+}  // namespace
+}  // namespace awf::core

@@ -1,0 +1,88 @@
+#include "support/test_app.hpp"
+
+#include <random>
+
+#include "db/connection.hpp"
+
+namespace awf::testing {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (;;) {
+    path_ = std::filesystem::temp_directory_path() / ("awf-test-" + std::to_string(rd()) + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+core::Instant test_epoch() {
+  using namespace std::chrono;
+  return core::Instant(sys_days(year{2026} / March / 1) + hours(10));
+}
+
+TestApp::TestApp() : dir_(std::make_unique<TempDir>()) {
+  db_path_ = dir_->path() / "data" / "church.sqlite";
+  clock_ = std::make_shared<core::ManualClock>(test_epoch());
+  auto opened = app::open_app_state(db_path_, clock_);
+  if (!opened) throw std::runtime_error("open_app_state failed: " + opened.error());
+  state_ = std::move(opened).value();
+}
+
+TestApp::TestApp(const std::filesystem::path& db_path) : db_path_(db_path) {
+  clock_ = std::make_shared<core::ManualClock>(test_epoch());
+  auto opened = app::open_app_state(db_path_, clock_);
+  if (!opened) throw std::runtime_error("open_app_state failed: " + opened.error());
+  state_ = std::move(opened).value();
+}
+
+db::Connection& TestApp::raw_db() {
+  if (!inspect_) {
+    auto conn = db::Connection::open(db_path_.string());
+    if (!conn) throw std::runtime_error(conn.error());
+    inspect_ = std::make_unique<db::Connection>(std::move(conn).value());
+  }
+  return *inspect_;
+}
+
+bridge::Reply TestApp::call(const std::string& command, const json& args) {
+  return answer_request(*state_, command, args);
+}
+
+nlohmann::ordered_json TestApp::ok(const std::string& command, const json& args) {
+  bridge::Reply r = call(command, args);
+  EXPECT_TRUE(r.ok) << command << " rejected: " << r.error;
+  return r.value;
+}
+
+std::string TestApp::error(const std::string& command, const json& args) {
+  bridge::Reply r = call(command, args);
+  EXPECT_FALSE(r.ok) << command << " succeeded: " << r.value.dump();
+  return r.error;
+}
+
+void TestApp::setup_and_unlock(const std::string& church) {
+  ok("setup_church", {{"name", church}, {"admin_pin", "123456"}});
+  ok("unlock_session", {{"admin_pin", "123456"}});
+}
+
+std::int64_t TestApp::count(const std::string& sql) {
+  auto stmt = db::query_row(raw_db(), sql);
+  if (!stmt) throw std::runtime_error(stmt.error());
+  auto v = stmt->int64(0);
+  if (!v) throw std::runtime_error(v.error());
+  return *v;
+}
+
+std::string TestApp::text(const std::string& sql) {
+  auto stmt = db::query_row(raw_db(), sql);
+  if (!stmt) throw std::runtime_error(stmt.error());
+  auto v = stmt->text(0);
+  if (!v) throw std::runtime_error(v.error());
+  return *v;
+}
+
+}  // namespace awf::testing

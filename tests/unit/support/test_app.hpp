@@ -1,0 +1,65 @@
+#pragma once
+// A fresh database in a temporary folder, opened through the same path as the program, with
+// a manual clock; commands go through answer_request exactly as the page's requests do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/app_state.hpp"
+#include "bridge/dispatch.hpp"
+#include "core/clock.hpp"
+
+namespace awf::testing {
+
+using nlohmann::json;
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// 2026-03-01T10:00:00Z: the instant every TestApp clock starts at.
+core::Instant test_epoch();
+
+class TestApp {
+ public:
+  TestApp();
+  explicit TestApp(const std::filesystem::path& db_path);
+
+  AppState& state() { return *state_; }
+  core::ManualClock& clock() { return *clock_; }
+  db::Connection& raw_db();  // a second connection to the same file, for inspection
+  std::filesystem::path db_path() const { return db_path_; }
+
+  bridge::Reply call(const std::string& command, const json& args = json::object());
+  // The command's value; fails the test when it is rejected.
+  nlohmann::ordered_json ok(const std::string& command, const json& args = json::object());
+  // The rejection text; fails the test when the command succeeds.
+  std::string error(const std::string& command, const json& args = json::object());
+
+  // Sets up the church with PIN "123456" and unlocks the session.
+  void setup_and_unlock(const std::string& church = "Grace Chapel");
+
+  // Single-value query helpers against the inspection connection.
+  std::int64_t count(const std::string& sql);
+  std::string text(const std::string& sql);
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+  std::filesystem::path db_path_;
+  std::shared_ptr<core::ManualClock> clock_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<db::Connection> inspect_;
+};
+
+}  // namespace awf::testing
