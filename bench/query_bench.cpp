@@ -1,0 +1,56 @@
+// The page's list and report commands at church scale, each beside the same statement run by
+// the sqlite3 shell on the same file (repeated inside one shell so its start-up drops out).
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "support/bench_data.hpp"
+#include "support/program_sql.hpp"
+#include "support/sqlite_cli.hpp"
+
+namespace {
+
+using namespace awf::bench;
+
+constexpr int kShellRepeats = 20;
+
+void program(benchmark::State& st, const char* command, const nlohmann::json& args) {
+  auto state = open_church();
+  for (auto _ : st) benchmark::DoNotOptimize(call(*state, command, args));
+}
+
+void shell(benchmark::State& st, const std::string& params, const char* statement) {
+  std::string script = "PRAGMA foreign_keys = ON;\n" + params;
+  for (int i = 0; i < kShellRepeats; ++i) script += std::string(statement) + ";\n";
+  const auto db = bench_data().church_db;
+  for (auto _ : st) st.SetIterationTime(cli_seconds(db, script) / kShellRepeats);
+}
+
+const nlohmann::json kYear = {{"from_date", "2024-01-01"}, {"to_date", "2024-12-31"}};
+const nlohmann::json kPageList = {{"limit", 100}};
+
+void BM_list_members(benchmark::State& st) { program(st, "list_members", nlohmann::json::object()); }
+void BM_cli_list_members(benchmark::State& st) { shell(st, "", sql::kListMembers); }
+void BM_pledge_balances(benchmark::State& st) { program(st, "pledge_balances", nlohmann::json::object()); }
+void BM_cli_pledge_balances(benchmark::State& st) { shell(st, "", sql::kPledgeBalances); }
+void BM_financial_summary(benchmark::State& st) { program(st, "financial_summary", kYear); }
+void BM_cli_financial_summary(benchmark::State& st) {
+  shell(st, ".parameter set ?1 \"'2024-01-01'\"\n.parameter set ?2 \"'2024-12-31'\"\n", sql::kFundTotals);
+}
+void BM_list_contributions(benchmark::State& st) { program(st, "list_contributions", kPageList); }
+void BM_cli_list_contributions(benchmark::State& st) { shell(st, ".parameter set ?1 100\n", sql::kGiftList); }
+
+#define AWF_PROGRAM(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
+#define AWF_BASELINE(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0)
+
+AWF_PROGRAM(BM_list_members);
+AWF_BASELINE(BM_cli_list_members);
+AWF_PROGRAM(BM_pledge_balances);
+AWF_BASELINE(BM_cli_pledge_balances);
+AWF_PROGRAM(BM_financial_summary);
+AWF_BASELINE(BM_cli_financial_summary);
+AWF_PROGRAM(BM_list_contributions);
+AWF_BASELINE(BM_cli_list_contributions);
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The generated data every benchmark program measures: one church database (3k households,
+// 10k members, 1k pledges, 100k gifts with their audit rows), the program's own plain export of
+// it and a web-edition file with 100k gifts. Kept in $AWF_BENCH_DIR when set (so bench/run and
+// the sqlite3 baselines share it), else in a fresh temporary folder; made on first use.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.hpp"
+
+namespace awf::bench {
+
+struct BenchData {
+  std::filesystem::path dir;
+  std::filesystem::path church_db;    // the generated database, never written by a benchmark
+  std::filesystem::path backup_file;  // export_backup of church_db
+  std::filesystem::path online_file;  // the web-edition file
+  std::string backup_text;
+  std::string online_text;
+};
+
+const BenchData& bench_data();
+
+// A private copy of the generated database under `name`, opened as the program opens its file,
+// with the session unlocked.
+std::unique_ptr<AppState> open_copy(const std::string& name);
+std::filesystem::path copy_database(const std::string& name);
+// The generated database itself, opened as the program opens it (for read-only commands).
+std::unique_ptr<AppState> open_church();
+
+// answer_request that aborts the benchmark run on a rejection: a figure of a failing command
+// would be meaningless.
+nlohmann::ordered_json call(AppState& state, const char* command, const nlohmann::json& args);
+
+}  // namespace awf::bench
