@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <iostream>
 #include <string>
 
 #include "support/bench_data.hpp"
@@ -53,4 +54,44 @@ AWF_BASELINE(BM_cli_financial_summary);
 AWF_PROGRAM(BM_list_contributions);
 AWF_BASELINE(BM_cli_list_contributions);
 
+// EXPLAIN QUERY PLAN of each measured statement, through the program's own connection (the
+// indexes and statistics it keeps), for bench/run's report.
+int print_plans() {
+  const struct {
+    const char* name;
+    const char* sql;
+  } statements[] = {{"list_members", sql::kListMembers},
+                    {"pledge_balances", sql::kPledgeBalances},
+                    {"financial_summary", sql::kFundTotals},
+                    {"list_contributions", sql::kGiftList}};
+  auto state = open_church();
+  auto conn = state->lock_db();
+  if (!conn) return 1;
+  for (const auto& s : statements) {
+    auto stmt = (*conn)->prepare(std::string("EXPLAIN QUERY PLAN ") + s.sql);
+    if (!stmt) {
+      std::cerr << s.name << ": " << stmt.error() << "\n";
+      return 1;
+    }
+    std::cout << s.name << ":\n";
+    while (true) {
+      auto row = stmt->step();
+      if (!row || !*row) break;
+      const int depth = sqlite3_column_int(stmt->raw(), 1) == 0 ? 0 : 1;
+      std::cout << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "id " << sqlite3_column_int(stmt->raw(), 0)
+                << " parent " << sqlite3_column_int(stmt->raw(), 1) << ": " << sqlite3_column_text(stmt->raw(), 3) << "\n";
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--plans") return print_plans();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
