@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "../../fuzz/dispatch_input.hpp"
-#include "backup/reader.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -19,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFuzzDir = fs::path(AWF_TEST_DATA_DIR) / ".." / ".." / "fuzz";
+// This file lives in tests/unit; the fuzz folder is at the top of the tree.
+const fs::path kFuzzDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz";
 
 std::vector<std::string> inputs_of(const std::string& target) {
   std::vector<fs::path> files;
@@ -53,10 +53,15 @@ TEST(FuzzRegressions, DispatchInputsAreAnswered) {
   EXPECT_FALSE((*conn)->in_transaction());
 }
 
-TEST(FuzzRegressions, BackupReaderInputsGiveADocumentOrAnError) {
+// Through the plain import, whose first step is the strict reader.
+TEST(FuzzRegressions, BackupReaderInputsAreImportedOrRefused) {
+  TestApp app;
+  app.setup_and_unlock();
   for (const std::string& input : inputs_of("backup_reader_fuzz")) {
-    for (const auto& result : {backup::read_backup_text(input), backup::read_backup_bytes(input)})
-      if (!result.ok()) EXPECT_FALSE(result.error().empty());
+    const bridge::Reply reply = app.call("import_backup", {{"backup_json", input}, {"replace", false}});
+    if (!reply.ok) {
+      EXPECT_FALSE(reply.error.empty());
+    }
   }
 }
 
@@ -64,7 +69,9 @@ TEST(FuzzRegressions, OnlinePreviewInputsGiveAPreviewOrAnError) {
   TestApp app;
   for (const std::string& input : inputs_of("online_preview_fuzz")) {
     const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", input}});
-    if (!reply.ok) EXPECT_FALSE(reply.error.empty());
+    if (!reply.ok) {
+      EXPECT_FALSE(reply.error.empty());
+    }
   }
 }
 
