@@ -1,9 +1,6 @@
 #include "backup/json_writer.hpp"
 
 #include <charconv>
-#include <cstdint>
-#include <optional>
-#include <vector>
 
 namespace awf::backup {
 
@@ -33,106 +30,74 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void JsonWriter::key(std::string_view name) {
+  next_item();
+  append_json_string(out_, name);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonWriter::value(std::string_view text) {
+  before_value();
+  append_json_string(out_, text);
+}
+
+void JsonWriter::value(const std::optional<std::string>& text) {
+  if (text) return value(std::string_view(*text));
+  before_value();
+  out_ += "null";
+}
+
+void JsonWriter::value(std::int64_t number) {
+  before_value();
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, number);
+  out_.append(buf, res.ptr);
+}
+
+void JsonWriter::value(bool flag) {
+  before_value();
+  out_ += flag ? "true" : "false";
+}
+
+void JsonWriter::open(char bracket) {
+  before_value();
+  out_ += bracket;
+  empty_.push_back(true);
+}
+
+// An empty container closes on its own line: "[]".
+void JsonWriter::close(char bracket) {
+  const bool empty = empty_.back();
+  empty_.pop_back();
+  if (!empty) new_line();
+  out_ += bracket;
+}
+
+// A value right after its key goes on the key's line; an array element starts its own.
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!empty_.empty()) next_item();
+}
+
+void JsonWriter::next_item() {
+  if (!empty_.back()) out_ += ',';
+  empty_.back() = false;
+  new_line();
+}
+
+void JsonWriter::new_line() {
+  if (!pretty_) return;
+  out_ += '\n';
+  out_.append(2 * empty_.size(), ' ');
+}
+
 namespace {
 
-// Streams objects and arrays in either form; it places the separators and the indentation.
-class Writer {
- public:
-  explicit Writer(bool pretty) : pretty_(pretty) {}
-
-  void begin_object() { open('{', false); }
-  void end_object() { close('}'); }
-  void begin_array() { open('[', true); }
-  void end_array() { close(']'); }
-
-  void key(std::string_view name) {
-    next_item();
-    append_json_string(out_, name);
-    out_ += pretty_ ? ": " : ":";
-    after_key_ = true;
-  }
-
-  void value(std::string_view text) {
-    before_value();
-    append_json_string(out_, text);
-  }
-  void value(const std::string& text) { value(std::string_view(text)); }
-  void value(const std::optional<std::string>& text) {
-    if (text) {
-      value(std::string_view(*text));
-    } else {
-      before_value();
-      out_ += "null";
-    }
-  }
-  void value(std::int64_t number) {
-    before_value();
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, number);
-    out_.append(buf, res.ptr);
-  }
-  void value(std::uint32_t number) { value(static_cast<std::int64_t>(number)); }
-  void value(bool flag) {
-    before_value();
-    out_ += flag ? "true" : "false";
-  }
-
-  template <class T>
-  void member(std::string_view name, const T& v) {
-    key(name);
-    value(v);
-  }
-
-  std::string take() { return std::move(out_); }
-
- private:
-  struct Frame {
-    bool array;
-    bool empty = true;
-  };
-
-  void open(char bracket, bool array) {
-    before_value();
-    out_ += bracket;
-    frames_.push_back(Frame{array});
-  }
-
-  void close(char bracket) {
-    const bool empty = frames_.back().empty;
-    frames_.pop_back();
-    if (!empty) new_line();
-    out_ += bracket;
-  }
-
-  // An element of an array, or a value right after its key.
-  void before_value() {
-    if (after_key_) {
-      after_key_ = false;
-      return;
-    }
-    if (!frames_.empty()) next_item();
-  }
-
-  void next_item() {
-    Frame& frame = frames_.back();
-    if (!frame.empty) out_ += ',';
-    frame.empty = false;
-    new_line();
-  }
-
-  void new_line() {
-    if (!pretty_) return;
-    out_ += '\n';
-    out_.append(2 * frames_.size(), ' ');
-  }
-
-  bool pretty_;
-  bool after_key_ = false;
-  std::vector<Frame> frames_;
-  std::string out_;
-};
-
-void write(Writer& w, const HouseholdRow& r) {
+void write(JsonWriter& w, const HouseholdRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("name", r.name);
@@ -141,7 +106,7 @@ void write(Writer& w, const HouseholdRow& r) {
   w.end_object();
 }
 
-void write(Writer& w, const MemberRow& r) {
+void write(JsonWriter& w, const MemberRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("household_id", r.household_id);
@@ -155,7 +120,7 @@ void write(Writer& w, const MemberRow& r) {
   w.end_object();
 }
 
-void write(Writer& w, const FundRow& r) {
+void write(JsonWriter& w, const FundRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("name", r.name);
@@ -163,7 +128,7 @@ void write(Writer& w, const FundRow& r) {
   w.end_object();
 }
 
-void write(Writer& w, const PledgeRow& r) {
+void write(JsonWriter& w, const PledgeRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("member_id", r.member_id);
@@ -177,7 +142,7 @@ void write(Writer& w, const PledgeRow& r) {
   w.end_object();
 }
 
-void write(Writer& w, const ContributionRow& r) {
+void write(JsonWriter& w, const ContributionRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("member_id", r.member_id);
@@ -195,7 +160,7 @@ void write(Writer& w, const ContributionRow& r) {
   w.end_object();
 }
 
-void write(Writer& w, const AuditRow& r) {
+void write(JsonWriter& w, const AuditRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("contribution_id", r.contribution_id);
@@ -207,14 +172,14 @@ void write(Writer& w, const AuditRow& r) {
 }
 
 template <class Row>
-void write_list(Writer& w, std::string_view name, const std::vector<Row>& rows) {
+void write_list(JsonWriter& w, std::string_view name, const std::vector<Row>& rows) {
   w.key(name);
   w.begin_array();
   for (const Row& row : rows) write(w, row);
   w.end_array();
 }
 
-void write(Writer& w, const BackupData& d) {
+void write(JsonWriter& w, const BackupData& d) {
   w.begin_object();
   write_list(w, "households", d.households);
   write_list(w, "members", d.members);
@@ -225,7 +190,7 @@ void write(Writer& w, const BackupData& d) {
   w.end_object();
 }
 
-void write(Writer& w, const DesktopBackup& b) {
+void write(JsonWriter& w, const DesktopBackup& b) {
   w.begin_object();
   w.member("format", b.format);
   w.member("version", b.version);
@@ -239,7 +204,7 @@ void write(Writer& w, const DesktopBackup& b) {
 
 template <class Record>
 std::string write_text(const Record& record, bool pretty) {
-  Writer w(pretty);
+  JsonWriter w(pretty);
   write(w, record);
   return w.take();
 }
@@ -247,7 +212,6 @@ std::string write_text(const Record& record, bool pretty) {
 }  // namespace
 
 std::string write_backup_pretty(const DesktopBackup& backup) { return write_text(backup, true); }
-std::string write_backup_compact(const DesktopBackup& backup) { return write_text(backup, false); }
 std::string write_backup_data_compact(const BackupData& data) { return write_text(data, false); }
 
 }  // namespace awf::backup
