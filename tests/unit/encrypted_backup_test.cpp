@@ -222,8 +222,10 @@ TEST(EncryptedBackup, PasswordNeedsEightCharacters) {
 TEST(EncryptedBackup, ExportFailsWithTheDatabaseText) {
   TestApp app;
   exec(app, "INSERT INTO church_profile (id, name, admin_pin_hash, created_at) VALUES (1, X'00', 'h', 'c')");
-  EXPECT_EQ(app.error("export_backup_encrypted", {{"password", kPassword}}),
-            app.error("export_backup"));
+  const std::string name_error = app.error("export_backup");
+  EXPECT_EQ(app.error("export_backup_encrypted", {{"password", kPassword}}), name_error);
+  // The church name is read before the password is looked at.
+  EXPECT_EQ(app.error("export_backup_encrypted", {{"password", "short"}}), name_error);
 
   TestApp other;
   exec(other, kFixtureSql);
@@ -231,6 +233,9 @@ TEST(EncryptedBackup, ExportFailsWithTheDatabaseText) {
   const std::string text = other.error("export_backup");
   EXPECT_EQ(other.error("export_backup_encrypted", {{"password", kPassword}}), text);
   EXPECT_NE(text.find("Invalid column type Real"), std::string::npos) << text;
+  // The password is refused before any table is read.
+  EXPECT_EQ(other.error("export_backup_encrypted", {{"password", "short"}}),
+            "Backup password must be at least 8 characters.");
 }
 
 // Envelopes that fail before any key is derived; the first failing check names the text.
@@ -294,6 +299,9 @@ TEST(EncryptedBackup, RefusesMalformedEnvelopesInCheckOrder) {
       // The derivation refuses a short salt before doing any work.
       {with({.salt = core::base64_encode("1234")}), "salt is too short"},
       {with({.salt = ""}), "salt is too short"},
+      // The key is derived before the nonce's length is checked.
+      {with({.salt = core::base64_encode("1234"), .nonce = core::base64_encode(std::string(16, 'n'))}),
+       "salt is too short"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(import(app, c.envelope).error, c.want) << c.envelope;
