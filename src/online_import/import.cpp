@@ -2,6 +2,7 @@
 
 #include "core/random.hpp"
 #include "core/timestamp.hpp"
+#include "db/planner.hpp"
 #include "db/transaction.hpp"
 #include "online_import/online_file.hpp"
 #include "online_import/preview.hpp"
@@ -75,6 +76,8 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   AWF_TRY(db::execute(conn, kInsertLog, log_id, preview.source_hash, preview.source_org_id, ts,
                       summary_json(actual, expected, preview)));
   AWF_TRY(transaction.commit());
+  // The import may have changed the table sizes by orders of magnitude.
+  (void)db::refresh_planner_statistics(conn);
 
   OnlineImportResult result;
   result.imported_households = preview.households;
