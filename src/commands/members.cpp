@@ -64,8 +64,8 @@ Result<MemberView> create_member(AppState& state, const std::string& first_name,
   AWF_TRY_ASSIGN(std::string id, core::new_uuid_v4());
   const std::string now = core::now_rfc3339(state.clock());
   AWF_TRY_ASSIGN(auto db, state.lock_db());
-  MemberView member{std::move(id), household_id, core::trimmed(first_name), core::trimmed(last_name), email, phone,
-                    true, 0};
+  MemberView member{
+      std::move(id), household_id, core::trimmed(first_name), core::trimmed(last_name), email, phone, true, 0};
   AWF_TRY(db::execute(*db, kInsertMember, member.id, member.household_id, member.first_name, member.last_name,
                       member.email, member.phone, now));
   return member;

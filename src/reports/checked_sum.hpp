@@ -2,6 +2,7 @@
 // Totals added up outside SQLite: an overflow is reported with SQLite's own wording for the
 // same condition instead of wrapping.
 #include <cstdint>
+#include <limits>
 
 #include "core/result.hpp"
 
@@ -10,7 +11,11 @@ namespace awf::reports {
 inline constexpr const char* kIntegerOverflowText = "integer overflow";
 
 inline Status add_cents(std::int64_t& total, std::int64_t amount) {
-  if (__builtin_add_overflow(total, amount, &total)) return fail(kIntegerOverflowText);
+  using limits = std::numeric_limits<std::int64_t>;
+  if ((amount > 0 && total > limits::max() - amount) || (amount < 0 && total < limits::min() - amount)) {
+    return fail(kIntegerOverflowText);
+  }
+  total += amount;
   return {};
 }
 

@@ -54,8 +54,7 @@ Result<std::string> query_member_name(db::Statement& name_statement, const std::
   return name_statement.text(0);
 }
 
-Result<MemberStatement> query_member_statement(db::Connection& conn, const std::string& member_id,
-                                               std::int32_t year) {
+Result<MemberStatement> query_member_statement(db::Connection& conn, const std::string& member_id, std::int32_t year) {
   std::string member_name;
   {
     auto name_statement = conn.prepare(kMemberName);

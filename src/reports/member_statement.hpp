@@ -31,8 +31,7 @@ void to_json(nlohmann::ordered_json& j, const MemberStatement& statement);
 
 // "First Last" from the prepared name statement; no row, NULL or any error is a failure.
 Result<std::string> query_member_name(db::Statement& name_statement, const std::string& member_id);
-Result<MemberStatement> query_member_statement(db::Connection& conn, const std::string& member_id,
-                                               std::int32_t year);
+Result<MemberStatement> query_member_statement(db::Connection& conn, const std::string& member_id, std::int32_t year);
 Result<MemberStatement> member_statement(AppState& state, const std::string& member_id, std::int32_t year);
 
 }  // namespace awf::reports

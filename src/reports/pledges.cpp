@@ -1,5 +1,7 @@
 #include "reports/pledges.hpp"
 
+#include <limits>
+
 #include "access/session.hpp"
 #include "commands/rows.hpp"
 #include "core/random.hpp"
@@ -26,9 +28,9 @@ constexpr const char* kTargetNotPositiveText = "Pledge target must be positive."
 // What is still owed, never below zero; saturates rather than overflowing on odd stored data.
 std::int64_t outstanding(std::int64_t target, std::int64_t paid) {
   if (paid >= target) return 0;
-  std::int64_t left = 0;
-  if (__builtin_sub_overflow(target, paid, &left)) return INT64_MAX;
-  return left;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (paid < 0 && target > kMax + paid) return kMax;
+  return target - paid;
 }
 
 Result<PledgeBalance> read_balance(const db::Statement& row) {
@@ -65,8 +67,8 @@ Result<std::string> create_pledge(AppState& state, const std::string& member_id,
   const std::string now = core::now_rfc3339(state.clock());
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   const std::string trimmed_label = core::trimmed(label);
-  AWF_TRY(db::execute(*db, kInsertPledge, id, member_id, fund_id, trimmed_label, target_cents, start_date, end_date,
-                      now));
+  AWF_TRY(
+      db::execute(*db, kInsertPledge, id, member_id, fund_id, trimmed_label, target_cents, start_date, end_date, now));
   return id;
 }
 

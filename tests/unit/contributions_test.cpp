@@ -29,7 +29,10 @@ class Gifts : public ::testing::Test {
   }
 
   json gift_args(std::int64_t cents, const std::string& date = "2024-05-01") const {
-    return {{"member_id", ann}, {"fund_id", "fund_tithe"}, {"amount_cents", cents}, {"gift_date", date},
+    return {{"member_id", ann},
+            {"fund_id", "fund_tithe"},
+            {"amount_cents", cents},
+            {"gift_date", date},
             {"method", "CASH"}};
   }
   std::string record(std::int64_t cents, const std::string& date = "2024-05-01") {
@@ -85,30 +88,29 @@ TEST_F(Gifts, ListShowsEveryFieldInOrderWithNullsForAbsentValues) {
   const std::string with_links = app.ok("record_contribution", linked).get<std::string>();
   const std::string plain = record(300, "");  // a date that is no date is kept as it came
 
-  EXPECT_EQ(app.ok("list_contributions").dump(),
-            ojson::array({ojson({{"id", with_links},
-                                 {"member_id", ann},
-                                 {"member_name", "Ann Lee"},
-                                 {"fund_id", "fund_missions"},
-                                 {"fund_name", "Missions"},
-                                 {"pledge_id", pledge},
-                                 {"amount_cents", 700},
-                                 {"gift_date", "2024-06-01"},
-                                 {"method", "CASH"},
-                                 {"memo", "for the roof"},
-                                 {"status", "POSTED"}}),
-                          ojson({{"id", plain},
-                                 {"member_id", ann},
-                                 {"member_name", "Ann Lee"},
-                                 {"fund_id", "fund_tithe"},
-                                 {"fund_name", "Tithes"},
-                                 {"pledge_id", nullptr},
-                                 {"amount_cents", 300},
-                                 {"gift_date", ""},
-                                 {"method", "CASH"},
-                                 {"memo", nullptr},
-                                 {"status", "POSTED"}})})
-                .dump());
+  EXPECT_EQ(app.ok("list_contributions").dump(), ojson::array({ojson({{"id", with_links},
+                                                                      {"member_id", ann},
+                                                                      {"member_name", "Ann Lee"},
+                                                                      {"fund_id", "fund_missions"},
+                                                                      {"fund_name", "Missions"},
+                                                                      {"pledge_id", pledge},
+                                                                      {"amount_cents", 700},
+                                                                      {"gift_date", "2024-06-01"},
+                                                                      {"method", "CASH"},
+                                                                      {"memo", "for the roof"},
+                                                                      {"status", "POSTED"}}),
+                                                               ojson({{"id", plain},
+                                                                      {"member_id", ann},
+                                                                      {"member_name", "Ann Lee"},
+                                                                      {"fund_id", "fund_tithe"},
+                                                                      {"fund_name", "Tithes"},
+                                                                      {"pledge_id", nullptr},
+                                                                      {"amount_cents", 300},
+                                                                      {"gift_date", ""},
+                                                                      {"method", "CASH"},
+                                                                      {"memo", nullptr},
+                                                                      {"status", "POSTED"}})})
+                                                     .dump());
 }
 
 TEST_F(Gifts, GateComesBeforeTheAmountAndReasonChecks) {
@@ -128,9 +130,10 @@ TEST_F(Gifts, NonPositiveAmountsAreRefusedBeforeAnyLookup) {
   for (const std::int64_t cents : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
     EXPECT_EQ(app.error("record_contribution", gift_args(cents)), "Amount must be positive.");
     // The amount is checked before the gift is looked up.
-    EXPECT_EQ(app.error("correct_contribution",
-                        {{"id", "no-such-gift"}, {"amount_cents", cents}, {"gift_date", "d"}, {"fund_id", "fund_tithe"}}),
-              "Amount must be positive.");
+    EXPECT_EQ(
+        app.error("correct_contribution",
+                  {{"id", "no-such-gift"}, {"amount_cents", cents}, {"gift_date", "d"}, {"fund_id", "fund_tithe"}}),
+        "Amount must be positive.");
   }
   EXPECT_EQ(gifts(), 0);
   EXPECT_EQ(audits(), 0);
@@ -154,8 +157,9 @@ TEST_F(Gifts, UnknownReferencesLeaveNeitherGiftNorAuditRow) {
 TEST_F(Gifts, ArgumentsAreDecodedWithTheirTypes) {
   json args = gift_args(0);
   args["amount_cents"] = "2500";
-  EXPECT_EQ(app.error("record_contribution", args),
-            "invalid args `amount_cents` for command `record_contribution`: invalid type: string \"2500\", expected i64");
+  EXPECT_EQ(
+      app.error("record_contribution", args),
+      "invalid args `amount_cents` for command `record_contribution`: invalid type: string \"2500\", expected i64");
   EXPECT_EQ(app.error("correct_contribution",
                       {{"id", "x"}, {"amount_cents", nullptr}, {"gift_date", "d"}, {"fund_id", "fund_tithe"}}),
             "invalid args `amount_cents` for command `correct_contribution`: invalid type: null, expected i64");
@@ -307,7 +311,8 @@ TEST_F(Gifts, SameDayGiftsListTheLaterRecordedFirst) {
 TEST_F(Gifts, AuditTrailOfOneGiftIsVoidCorrectCreate) {
   const std::string id = record(2500);
   app.clock().advance(seconds(1));
-  app.ok("correct_contribution", {{"id", id}, {"amount_cents", 2600}, {"gift_date", "2024-05-02"}, {"fund_id", "fund_tithe"}});
+  app.ok("correct_contribution",
+         {{"id", id}, {"amount_cents", 2600}, {"gift_date", "2024-05-02"}, {"fund_id", "fund_tithe"}});
   app.clock().advance(seconds(1));
   app.ok("void_contribution", {{"id", id}, {"reason", "wrong member"}});
 

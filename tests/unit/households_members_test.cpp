@@ -118,19 +118,21 @@ TEST_F(People, UnknownHouseholdIsRefusedByTheDatabase) {
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM members"), 0);
 
   const std::string id = member("Ann", "Lee");
-  EXPECT_EQ(app.error("update_member",
-                      {{"id", id}, {"first_name", "X"}, {"last_name", "Y"}, {"household_id", "nope"}, {"active", true}}),
-            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(
+      app.error("update_member",
+                {{"id", id}, {"first_name", "X"}, {"last_name", "Y"}, {"household_id", "nope"}, {"active", true}}),
+      "FOREIGN KEY constraint failed");
   EXPECT_EQ(app.text("SELECT first_name || ' ' || last_name FROM members"), "Ann Lee");
 }
 
 TEST_F(People, UpdateMemberOverwritesEveryColumnItNames) {
   const std::string household = app.ok("create_household", {{"name", "Lee"}})["id"].get<std::string>();
-  const std::string id =
-      app.ok("create_member",
-             {{"first_name", "Ann"}, {"last_name", "Lee"}, {"household_id", household}, {"email", "a@x"}, {"phone", "1"}})
-          ["id"]
-          .get<std::string>();
+  const std::string id = app.ok("create_member", {{"first_name", "Ann"},
+                                                  {"last_name", "Lee"},
+                                                  {"household_id", household},
+                                                  {"email", "a@x"},
+                                                  {"phone", "1"}})["id"]
+                             .get<std::string>();
   gift(id, 1234);
   app.clock().advance(milliseconds(1500));
 

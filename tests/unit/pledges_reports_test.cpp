@@ -37,18 +37,18 @@ class Reports : public ::testing::Test {
   }
   std::string gift(const std::string& member_id, std::int64_t cents, const std::string& date,
                    const std::string& fund = "fund_tithe", const std::optional<std::string>& pledge_id = {}) {
-    json args = {{"member_id", member_id},
-                 {"fund_id", fund},
-                 {"amount_cents", cents},
-                 {"gift_date", date},
-                 {"method", "CHECK"}};
+    json args = {
+        {"member_id", member_id}, {"fund_id", fund}, {"amount_cents", cents}, {"gift_date", date}, {"method", "CHECK"}};
     if (pledge_id) args["pledge_id"] = *pledge_id;
     return app.ok("record_contribution", args).get<std::string>();
   }
   void void_gift(const std::string& id) { app.ok("void_contribution", {{"id", id}, {"reason", "entered twice"}}); }
 
   json pledge_args(std::int64_t target, const std::string& label = "Roof") const {
-    return {{"member_id", ann}, {"fund_id", "fund_missions"}, {"label", label}, {"target_cents", target},
+    return {{"member_id", ann},
+            {"fund_id", "fund_missions"},
+            {"label", label},
+            {"target_cents", target},
             {"start_date", "2024-01-01"}};
   }
   ojson statement(const std::string& member_id, std::int32_t year) {
@@ -166,11 +166,12 @@ TEST_F(Reports, StatementCoversTheCalendarYearAndCountsPostedOnly) {
   gift(bob, 9999, "2024-05-05");
 
   const ojson s = statement(ann, 2024);
-  EXPECT_EQ(s["lines"].dump(),
-            R"([{"gift_date":"2024-01-01","fund_name":"Tithes","amount_cents":700,"method":"CHECK","status":"POSTED"},)"
-            R"({"gift_date":"2024-03-01","fund_name":"Tithes","amount_cents":2000,"method":"CHECK","status":"VOIDED"},)"
-            R"({"gift_date":"2024-06-15","fund_name":"Offerings","amount_cents":5000,"method":"CHECK","status":"POSTED"},)"
-            R"({"gift_date":"2024-12-31","fund_name":"Tithes","amount_cents":300,"method":"CHECK","status":"POSTED"}])");
+  EXPECT_EQ(
+      s["lines"].dump(),
+      R"([{"gift_date":"2024-01-01","fund_name":"Tithes","amount_cents":700,"method":"CHECK","status":"POSTED"},)"
+      R"({"gift_date":"2024-03-01","fund_name":"Tithes","amount_cents":2000,"method":"CHECK","status":"VOIDED"},)"
+      R"({"gift_date":"2024-06-15","fund_name":"Offerings","amount_cents":5000,"method":"CHECK","status":"POSTED"},)"
+      R"({"gift_date":"2024-12-31","fund_name":"Tithes","amount_cents":300,"method":"CHECK","status":"POSTED"}])");
   EXPECT_EQ(s["total_cents"], 6000);
 }
 
@@ -235,9 +236,12 @@ TEST_F(Reports, TotalsBeyondSixtyFourBitsAreAnErrorNotAWrap) {
   ASSERT_TRUE(app.raw_db()
                   .execute_batch("INSERT INTO contributions (id, member_id, fund_id, amount_cents, gift_date, method, "
                                  "status, created_at, updated_at) VALUES "
-                                 "('big1', '" + ann + "', 'fund_tithe', 9223372036854775807, '2024-01-01', 'CASH', "
+                                 "('big1', '" +
+                                 ann +
+                                 "', 'fund_tithe', 9223372036854775807, '2024-01-01', 'CASH', "
                                  "'POSTED', 't', 't'), "
-                                 "('big2', '" + ann + "', 'fund_offering', 1, '2024-01-02', 'CASH', 'POSTED', 't', 't')")
+                                 "('big2', '" +
+                                 ann + "', 'fund_offering', 1, '2024-01-02', 'CASH', 'POSTED', 't', 't')")
                   .ok());
   EXPECT_EQ(app.error("financial_summary", {{"from_date", "2024-01-01"}, {"to_date", "2024-12-31"}}),
             "integer overflow");
