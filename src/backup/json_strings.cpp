@@ -20,6 +20,18 @@ std::size_t plain_run_end(std::string_view in, std::size_t from) {
   return from;
 }
 
+// The same run, noting whether it holds any byte above 0x7F.
+std::size_t plain_run_end(std::string_view in, std::size_t from, bool& non_ascii) {
+  unsigned char seen = 0;
+  for (; from < in.size(); ++from) {
+    const auto b = static_cast<unsigned char>(in[from]);
+    if (ends_plain_run(b)) break;
+    seen |= b;
+  }
+  non_ascii = (seen & 0x80) != 0;
+  return from;
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -118,10 +130,16 @@ bool read_escape(JsonCursor& cur, std::string* out) {
 bool read_string(JsonCursor& cur, std::string& out) {
   out.clear();
   const std::string_view in = cur.input();
+  // Escapes always decode to valid UTF-8, and a raw run ends at an ASCII byte, so checking the
+  // raw runs one by one checks the whole decoded text.
+  bool valid_utf8 = true;
   for (;;) {
     const std::size_t start = cur.offset();
-    const std::size_t end = plain_run_end(in, start);
-    out.append(in.data() + start, end - start);
+    bool non_ascii = false;
+    const std::size_t end = plain_run_end(in, start, non_ascii);
+    const std::string_view run = in.substr(start, end - start);
+    if (non_ascii && cur.checks_utf8() && valid_utf8) valid_utf8 = core::is_valid_utf8(run);
+    out.append(run);
     cur.seek(end);
     const int b = cur.take();
     if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
@@ -129,7 +147,8 @@ bool read_string(JsonCursor& cur, std::string& out) {
     if (b != '\\') return cur.fail_here(kControl);
     if (!read_escape(cur, &out)) return false;
   }
-  if (cur.checks_utf8() && !core::is_valid_utf8(out)) return cur.fail_here("invalid unicode code point");
+  // Reported at the closing quote, after every other fault of the string.
+  if (!valid_utf8) return cur.fail_here("invalid unicode code point");
   return true;
 }
 
