@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include "backup/aes_gcm.hpp"
 #include "backup/export.hpp"
@@ -109,23 +110,28 @@ std::string utf8_lossy(std::string_view bytes) {
 }  // namespace
 
 std::string write_envelope_pretty(const EncryptedBackupEnvelope& e) {
-  std::string out = "{\n";
-  const auto member = [&out](std::string_view key, auto&& write_value, bool last = false) {
-    out += "  ";
+  const auto quoted = [](const std::string& value) {
+    std::string out;
+    append_json_string(out, value);
+    return out;
+  };
+  const std::pair<std::string_view, std::string> members[] = {
+      {"format", quoted(e.format)},
+      {"version", std::to_string(e.version)},
+      {"kdf", quoted(e.kdf)},
+      {"salt_b64", quoted(e.salt_b64)},
+      {"nonce_b64", quoted(e.nonce_b64)},
+      {"ciphertext_b64", quoted(e.ciphertext_b64)},
+      {"plaintext_checksum_sha256", quoted(e.plaintext_checksum_sha256)},
+  };
+  std::string out = "{";
+  for (const auto& [key, value] : members) {
+    out += out.size() == 1 ? "\n  " : ",\n  ";
     append_json_string(out, key);
     out += ": ";
-    write_value();
-    out += last ? "\n" : ",\n";
-  };
-  const auto text = [&out](const std::string& v) { return [&out, &v] { append_json_string(out, v); }; };
-  member("format", text(e.format));
-  member("version", [&] { out += std::to_string(e.version); });
-  member("kdf", text(e.kdf));
-  member("salt_b64", text(e.salt_b64));
-  member("nonce_b64", text(e.nonce_b64));
-  member("ciphertext_b64", text(e.ciphertext_b64));
-  member("plaintext_checksum_sha256", text(e.plaintext_checksum_sha256), true);
-  out += "}";
+    out += value;
+  }
+  out += "\n}";
   return out;
 }
 
