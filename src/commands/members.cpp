@@ -8,13 +8,15 @@
 #include "core/timestamp.hpp"
 
 namespace awf::commands {
-namespace {
 
-constexpr const char* kListMembers =
+const char* const kListMembers =
     "SELECT m.id, m.household_id, m.first_name, m.last_name, m.email, m.phone, m.active,\n"
     "              COALESCE((SELECT SUM(amount_cents) FROM contributions c WHERE c.member_id = m.id AND c.status = "
     "'POSTED'), 0)\n"
     "             FROM members m ORDER BY m.last_name, m.first_name";
+
+namespace {
+
 
 constexpr const char* kInsertMember =
     "INSERT INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, updated_at)\n"

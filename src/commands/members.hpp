@@ -11,6 +11,9 @@
 
 namespace awf::commands {
 
+// The list query, exposed so its plan can be checked.
+extern const char* const kListMembers;
+
 struct MemberView {
   std::string id;
   std::optional<std::string> household_id;

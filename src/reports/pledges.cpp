@@ -9,19 +9,21 @@
 #include "core/timestamp.hpp"
 
 namespace awf::reports {
-namespace {
 
-constexpr const char* kInsertPledge =
-    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, "
-    "updated_at)\n"
-    "         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)";
-constexpr const char* kPledgeBalances =
+const char* const kPledgeBalances =
     "SELECT p.id, p.member_id, m.first_name || ' ' || m.last_name, p.label, p.target_cents,\n"
     "              COALESCE((SELECT SUM(amount_cents) FROM contributions c WHERE c.pledge_id = p.id AND c.status = "
     "'POSTED'), 0)\n"
     "             FROM pledges p\n"
     "             JOIN members m ON m.id = p.member_id\n"
     "             ORDER BY p.start_date DESC";
+
+namespace {
+
+constexpr const char* kInsertPledge =
+    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, "
+    "updated_at)\n"
+    "         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)";
 
 constexpr const char* kTargetNotPositiveText = "Pledge target must be positive.";
 

@@ -13,6 +13,9 @@
 
 namespace awf::reports {
 
+// The balances query, exposed so its plan can be checked.
+extern const char* const kPledgeBalances;
+
 struct PledgeBalance {
   std::string pledge_id;
   std::string member_id;
