@@ -281,6 +281,16 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
          return j.dump(2);
        },
        ""},
+      {"rows in positional form",
+       [](ojson j) {
+         for (auto& row : j["data"]["members"]) {
+           ojson values = ojson::array();
+           for (const auto& [k, v] : row.items()) values.push_back(v);
+           row = values;
+         }
+         return j.dump(2);
+       },
+       ""},
       {"changed value",
        [](ojson j) {
          j["data"]["contributions"][0]["amount_cents"] = 2501;
