@@ -6,22 +6,9 @@
 #include "backup/import.hpp"
 
 namespace awf::backup {
-namespace {
-
-constexpr std::string_view kChurchNameSql = "SELECT name FROM church_profile WHERE id = 1";
-
-Result<std::string> church_name(db::Connection& conn) {
-  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kChurchNameSql));
-  AWF_TRY_ASSIGN(const bool has_row, stmt.step());
-  if (!has_row) return std::string(kDefaultChurchName);
-  return stmt.text(0);
-}
-
-}  // namespace
-
 Result<std::string> export_backup_encrypted(AppState& state, const std::string& password) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
-  AWF_TRY_ASSIGN(const std::string name, church_name(*db));
+  AWF_TRY_ASSIGN(const std::string name, read_church_name(*db));
   return export_encrypted_backup_json(*db, name, password, state.clock());
 }
 

@@ -160,16 +160,16 @@ Result<std::string> export_backup_json(db::Connection& conn, const std::string& 
   return write_backup_pretty(backup);
 }
 
+Result<std::string> read_church_name(db::Connection& conn) {
+  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kChurchNameSql));
+  AWF_TRY_ASSIGN(const bool has_row, stmt.step());
+  if (!has_row) return std::string(kDefaultChurchName);
+  return text(stmt, 0);
+}
+
 Result<std::string> export_backup(AppState& state) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
-  std::string church_name = kDefaultChurchName;
-  {
-    AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kChurchNameSql));
-    AWF_TRY_ASSIGN(bool has_row, stmt.step());
-    if (has_row) {
-      AWF_TRY_ASSIGN(church_name, text(stmt, 0));
-    }
-  }
+  AWF_TRY_ASSIGN(const std::string church_name, read_church_name(*db));
   return export_backup_json(*db, church_name, state.clock());
 }
 

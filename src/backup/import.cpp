@@ -5,6 +5,7 @@
 #include "access/session.hpp"
 #include "backup/checksum.hpp"
 #include "backup/reader.hpp"
+#include "db/planner.hpp"
 #include "db/transaction.hpp"
 
 namespace awf::backup {
@@ -93,7 +94,10 @@ Status import_backup_json(db::Connection& conn, std::string_view text, bool repl
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));
   AWF_TRY(write_rows(conn, backup.data));
-  return tx.commit();
+  AWF_TRY(tx.commit());
+  // The import may have changed the table sizes by orders of magnitude.
+  (void)db::refresh_planner_statistics(conn);
+  return {};
 }
 
 Status import_backup(AppState& state, const std::string& backup_json, bool replace) {
