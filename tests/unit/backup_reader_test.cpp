@@ -147,7 +147,7 @@ TEST(BackupReader, ReadsTheExportedFormFromTextAndBytesAlike) {
 // What the exporter writes, in either form, reads back to the records it was written from.
 TEST(BackupReader, ReadsWhatTheWriterWrites) {
   DesktopBackup backup = expected_backup();
-  backup.data.households.push_back({"h2", std::string("\x01\x7F\"\\/\b\f\n\r\t\0", 12), "", ""});
+  backup.data.households.push_back({"h2", std::string("\x01\x7F\"\\/\b\f\n\r\t\0", 11), "", ""});
   const auto pretty = read_backup_bytes(write_backup_pretty(backup));
   ASSERT_TRUE(pretty.ok()) << pretty.error();
   EXPECT_EQ(*pretty, backup);
