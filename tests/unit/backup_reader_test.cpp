@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "backup/backup_records.hpp"
+#include "backup/json_writer.hpp"
 #include "backup/reader.hpp"
 
 namespace awf::backup {
@@ -140,6 +142,22 @@ TEST(BackupReader, ReadsTheExportedFormFromTextAndBytesAlike) {
   const auto bytes = read_backup_bytes(kPretty);
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   EXPECT_EQ(*bytes, expected_backup());
+}
+
+// What the exporter writes, in either form, reads back to the records it was written from.
+TEST(BackupReader, ReadsWhatTheWriterWrites) {
+  DesktopBackup backup = expected_backup();
+  backup.data.households.push_back({"h2", std::string("\x01\x7F\"\\/\b\f\n\r\t\0", 11), "", ""});
+  const auto pretty = read_backup_bytes(write_backup_pretty(backup));
+  ASSERT_TRUE(pretty.ok()) << pretty.error();
+  EXPECT_EQ(*pretty, backup);
+
+  const std::string compact = write_backup_data_compact(backup.data);
+  JsonCursor cur(compact, InputKind::Bytes);
+  BackupData data;
+  ASSERT_TRUE(deserialize_BackupData(cur, data)) << cur.fault_text();
+  EXPECT_EQ(cur.offset(), compact.size());
+  EXPECT_EQ(data, backup.data);
 }
 
 // Other layouts of the same records read to the same record.
