@@ -80,15 +80,6 @@ void unlock(TestApp& app) {
   (*session)->unlocked_until = app.clock().now() + 8h;
 }
 
-template <class LockFn>
-void poison(LockFn lock) {
-  try {
-    auto held = lock();
-    throw std::runtime_error("fault while holding the lock");
-  } catch (const std::runtime_error&) {
-  }
-}
-
 std::string export_envelope(TestApp& app, const std::string& password = kPassword) {
   return app.ok("export_backup_encrypted", {{"password", password}}).get<std::string>();
 }
@@ -457,12 +448,12 @@ TEST(EncryptedBackup, ImportNeedsAnUnlockedSession) {
 
 TEST(EncryptedBackup, PoisonedLocksAreReported) {
   TestApp db_poisoned;
-  poison([&] { return db_poisoned.state().lock_db(); });
+  db_poisoned.poison_db_lock();
   EXPECT_EQ(db_poisoned.error("export_backup_encrypted", {{"password", kPassword}}), "Database lock error.");
   EXPECT_EQ(import(db_poisoned, "x").error, "Database lock error.");
 
   TestApp session_poisoned;
-  poison([&] { return session_poisoned.state().lock_session(); });
+  session_poisoned.poison_session_lock();
   EXPECT_EQ(import(session_poisoned, "x").error, "Session lock error.");
   // The export never takes the session lock.
   EXPECT_TRUE(session_poisoned.call("export_backup_encrypted", {{"password", kPassword}}).ok);
