@@ -165,8 +165,8 @@ test("unlock through the masked prompt, lock again; cancelled or empty entries s
       await unlock.click();
       await app.masked("Admin PIN", entry);
       await app.idle();
+      await page.locator("dialog").waitFor({ state: "detached" });
       assert.deepEqual(app.callsSince(n), []);
-      assert.equal(await page.locator("dialog").count(), 0);
     }
 
     let n = app.calls.length;
