@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import { test } from "node:test";
 
-import { loadConfigured, needs, openApp } from "./support/harness.mjs";
+import { LIMIT, loadConfigured, needs, openApp } from "./support/harness.mjs";
 
 const today = () => new Date().toISOString().slice(0, 10);
 const REPLACE_PLAIN = "Replace all existing records? Choose Cancel to merge (if supported).";
@@ -45,7 +45,7 @@ function chooseFile(app, id, name, text) {
   return app.page.locator(`#${id}`).setInputFiles({ name, mimeType: "application/json", buffer: Buffer.from(text) });
 }
 
-test("the Backup panel: its cards, buttons and file inputs, drawn without a call", async (t) => {
+test("the Backup panel: its cards, buttons and file inputs, drawn without a call", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, ["list_members", "list_contributions", "pledge_balances", "list_funds"]))) return;
@@ -75,7 +75,7 @@ test("the Backup panel: its cards, buttons and file inputs, drawn without a call
   }
 });
 
-test("plain backup: exported as a download, restored in replace and in merge mode", async (t) => {
+test("plain backup: exported as a download, restored in replace and in merge mode", LIMIT, async (t) => {
   const app = await openApp();
   try {
     const commands = ["create_member", "record_contribution", "export_backup", "import_backup"];
@@ -127,7 +127,7 @@ test("plain backup: exported as a download, restored in replace and in merge mod
   }
 });
 
-test("encrypted backup: password prompts, a refused password, download, restore in both modes", async (t) => {
+test("encrypted backup: password prompts, a refused password, download, restore in both modes", LIMIT, async (t) => {
   const app = await openApp();
   try {
     const commands = ["create_member", "record_contribution", "export_backup_encrypted", "import_backup_encrypted"];
@@ -240,7 +240,7 @@ const ONLINE = JSON.stringify({
   events: [],
 });
 
-test("web-edition file: preview, confirmations, merge import, then the duplicate in replace mode", async (t) => {
+test("web-edition file: preview, confirmations, merge import, then the duplicate in replace mode", LIMIT, async (t) => {
   const app = await openApp();
   try {
     const commands = ["create_member", "record_contribution", "preview_online_import", "import_online_backup"];

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { load, loadConfigured, needs, openApp } from "./support/harness.mjs";
+import { LIMIT, load, loadConfigured, needs, openApp } from "./support/harness.mjs";
 
 const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
 const today = () => new Date().toISOString().slice(0, 10);
@@ -35,7 +35,7 @@ async function giveThroughPage(app, { member, fund, pledge, amount, method }) {
   return app.act([], () => form.getByRole("button", { name: "Save offering" }).click());
 }
 
-test("members and gifts: add, record, correct and void through the page", async (t) => {
+test("members and gifts: add, record, correct and void through the page", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "record_contribution"]))) return;
@@ -172,7 +172,7 @@ test("members and gifts: add, record, correct and void through the page", async 
   }
 });
 
-test("a locked session: banner, Save offering disabled, no Correct or Void; changes refused in alerts", async (t) => {
+test("a locked session: banner, Save offering disabled, no Correct or Void; changes refused in alerts", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "record_contribution"]))) return;
@@ -217,7 +217,7 @@ test("a locked session: banner, Save offering disabled, no Correct or Void; chan
   }
 });
 
-test("a name edit keeps household, e-mail, phone and active; cancelled prompts send nothing", async (t) => {
+test("a name edit keeps household, e-mail, phone and active; cancelled prompts send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_household", "create_member", "update_member"]))) return;
@@ -275,7 +275,7 @@ test("a name edit keeps household, e-mail, phone and active; cancelled prompts s
   }
 });
 
-test("pledges: saved through the page; a fully paid pledge is listed on Pledges but not offered on Giving", async (t) => {
+test("pledges: saved through the page; a fully paid pledge is listed on Pledges but not offered on Giving", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "create_pledge", "record_contribution"]))) return;
@@ -354,7 +354,7 @@ test("pledges: saved through the page; a fully paid pledge is listed on Pledges 
   }
 });
 
-test("reports: this year's summary, the first member's statement and the recent audit trail", async (t) => {
+test("reports: this year's summary, the first member's statement and the recent audit trail", LIMIT, async (t) => {
   const app = await openApp();
   try {
     const commands = [...MAIN_SCREEN, "financial_summary", "member_statement", "list_contribution_audit"];

@@ -2,12 +2,12 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { load, needs, openApp, PIN } from "./support/harness.mjs";
+import { LIMIT, load, needs, openApp, PIN } from "./support/harness.mjs";
 
 const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
 const XSS = `<img src=x onerror="window.__xss=1">Grace & "Hope" <b>Chapel</b>`;
 
-test("opened without the desktop bridge, the page shows the warning banner with the error text", async () => {
+test("opened without the desktop bridge, the page shows the warning banner with the error text", LIMIT, async () => {
   const app = await openApp({ bridge: false });
   try {
     await load(app);
@@ -23,7 +23,7 @@ test("opened without the desktop bridge, the page shows the warning banner with 
   }
 });
 
-test("entry document: one module script and one stylesheet, root div#app, English", async () => {
+test("entry document: one module script and one stylesheet, root div#app, English", LIMIT, async () => {
   const app = await openApp();
   try {
     await load(app);
@@ -57,7 +57,7 @@ test("entry document: one module script and one stylesheet, root div#app, Englis
   }
 });
 
-test("setup screen asks only for the bootstrap state; an inline script is blocked by the policy", async () => {
+test("setup screen asks only for the bootstrap state; an inline script is blocked by the policy", LIMIT, async () => {
   const app = await openApp();
   try {
     await load(app);
@@ -98,7 +98,7 @@ test("setup screen asks only for the bootstrap state; an inline script is blocke
   }
 });
 
-test("setting up the church: refusal shown in an alert, then the main screen with the name as text", async (t) => {
+test("setting up the church: refusal shown in an alert, then the main screen with the name as text", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, MAIN_SCREEN))) return;
@@ -150,7 +150,7 @@ test("setting up the church: refusal shown in an alert, then the main screen wit
   }
 });
 
-test("unlock through the masked prompt, lock again; cancelled or empty entries send nothing", async (t) => {
+test("unlock through the masked prompt, lock again; cancelled or empty entries send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {
     if (!(await needs(t, app.host, MAIN_SCREEN))) return;

@@ -16,6 +16,9 @@ const bridgeHostBin = path.join(buildDir, "tools/bridge-host");
 const dumpAssetsBin = path.join(buildDir, "tools/dump-assets");
 const chromiumBin = process.env.AWF_CHROMIUM ?? "/usr/bin/chromium";
 
+// No page test may hang the run.
+export const LIMIT = { timeout: 120_000 };
+
 export const ORIGIN = "https://app.test";
 export const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'";
 const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
@@ -44,14 +47,27 @@ export class BridgeHost {
       const next = this.waiting.shift();
       if (next) next.resolve(JSON.parse(line));
     });
-    this.exited = new Promise((resolve) => this.child.on("exit", resolve));
-    this.exited.then((code) => {
-      for (const w of this.waiting.splice(0)) w.reject(new Error(`bridge-host exited (${code}): ${this.stderr}`));
+    this.dead = null;
+    const fail = (why) => {
+      this.dead = new Error(`bridge-host ${why}: ${this.stderr}`);
+      for (const w of this.waiting.splice(0)) w.reject(this.dead);
+    };
+    this.exited = new Promise((resolve) => {
+      this.child.on("exit", (code) => {
+        fail(`exited (${code})`);
+        resolve(code);
+      });
+      this.child.on("error", (error) => {
+        fail(`failed to start (${error.message})`);
+        resolve(null);
+      });
     });
+    this.child.stdin.on("error", () => {});
   }
 
   // The raw answer: {ok: value} or {error: text}.
   request(command, args = {}) {
+    if (this.dead) return Promise.reject(this.dead);
     return new Promise((resolve, reject) => {
       this.waiting.push({ resolve, reject });
       this.child.stdin.write(JSON.stringify({ command, args }) + "\n");
@@ -71,7 +87,7 @@ export class BridgeHost {
   }
 
   async close() {
-    this.child.stdin.end();
+    if (!this.dead) this.child.stdin.end();
     await this.exited;
   }
 }
