@@ -187,11 +187,13 @@ export async function openApp({ bridge = true } = {}) {
     else await dialog.accept(String(answer));
   });
 
-  // Resolves once no bridge call has been in flight for a while.
+  // Resolves once no bridge call or dialog has been seen for quietMs, counted from the call
+  // at the earliest (an action's first bridge call may still be on its way).
   app.idle = async (quietMs = 300) => {
-    const deadline = Date.now() + 15000;
+    const start = Date.now();
+    const deadline = start + 15000;
     while (Date.now() < deadline) {
-      if (app.pending === 0 && Date.now() - app.lastActivity >= quietMs) return;
+      if (app.pending === 0 && Date.now() - Math.max(app.lastActivity, start) >= quietMs) return;
       await sleep(50);
     }
     throw new Error("page did not settle");
