@@ -197,3 +197,30 @@ test("unlock through the masked prompt, lock again; cancelled or empty entries s
     await app.close();
   }
 });
+
+test("failures: of the first reload in the banner, of a panel's calls in an alert", LIMIT, async (t) => {
+  for (const [command, where] of [
+    ["list_members", "banner"],
+    ["list_contributions", "banner"],
+    ["pledge_balances", "alert"],
+    ["list_funds", "alert"],
+  ]) {
+    const app = await openApp({ faults: { [command]: `disk I/O error (${command})` } });
+    try {
+      if (!(await needs(t, app.host, MAIN_SCREEN))) return;
+      await app.host.call("setup_church", { name: "Grace Chapel", admin_pin: PIN });
+      await load(app);
+      const banner = app.page.locator("#app > .shell > .banner.warn");
+      if (where === "banner") {
+        assert.match(await banner.textContent(), new RegExp(`unavailable.*disk I/O error \\(${command}\\)$`));
+        assert.deepEqual(app.dialogs, []);
+      } else {
+        assert.equal(await banner.count(), 0);
+        assert.equal(await app.page.locator("header.top h1").textContent(), "Grace Chapel");
+        assert.deepEqual(app.dialogs.map((d) => [d.type, d.message]), [["alert", `disk I/O error (${command})`]]);
+      }
+    } finally {
+      await app.close();
+    }
+  }
+});

@@ -102,8 +102,9 @@ export async function needs(t, host, commands) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A fresh browser profile, database and page. `bridge: false` opens the page without invoke.
-export async function openApp({ bridge = true } = {}) {
+// A fresh browser profile, database and page. `bridge: false` opens the page without invoke;
+// `faults` maps command names to error texts answered instead of the back end's.
+export async function openApp({ bridge = true, faults = {} } = {}) {
   const dir = tempDir("awf-page-");
   const dbPath = path.join(dir, "church.sqlite");
   const host = new BridgeHost(dbPath);
@@ -159,6 +160,7 @@ export async function openApp({ bridge = true } = {}) {
       app.pending++;
       app.lastActivity = Date.now();
       try {
+        if (Object.hasOwn(faults, command)) return { error: faults[command] };
         return await host.request(command, args);
       } finally {
         app.pending--;
