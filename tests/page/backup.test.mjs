@@ -196,7 +196,7 @@ test("encrypted backup: password prompts, a refused password, download, restore 
     // Replace mode, then merge mode (Cancel at the confirmation).
     for (const [replace, expected] of [
       [true, ["Bob Brown", "Ada Lovelace"]],
-      [false, ["Bob Brown", "Dee Merge", "Ada Lovelace"]],
+      [false, ["Bob Brown", "Ada Lovelace", "Dee Merge"]],
     ]) {
       if (!replace) await host.call("create_member", { first_name: "Dee", last_name: "Merge" });
       await backupTab(app);
