@@ -67,8 +67,8 @@ test("members and gifts: add, record, correct and void through the page", LIMIT,
     assert.deepEqual(await panel.locator("#member-form").count(), 1);
     const items = await panel.locator("li").evaluateAll((lis) => lis.map((li) => li.firstChild.textContent));
     assert.deepEqual(items, [
-      "Lovelace, Ada — lifetime $0.00 ",
-      `O'Brien & <i>Sons</i>, ${evil} — lifetime $0.00 `,
+      "Lovelace, Ada — lifetime $0.00",
+      `O'Brien & <i>Sons</i>, ${evil} — lifetime $0.00`,
     ]);
     assert.equal(await panel.locator("li i, li script").count(), 0);
 

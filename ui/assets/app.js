@@ -493,7 +493,8 @@ async function drawPeople(panel) {
       el(
         "li",
         {},
-        `${m.last_name}, ${m.first_name} — lifetime ${money(m.giving_total_cents)} `,
+        `${m.last_name}, ${m.first_name} — lifetime ${money(m.giving_total_cents)}`,
+        " ",
         el("button", { type: "button", onclick: () => onEditName(m) }, "Edit name"),
       ),
     ),
