@@ -190,7 +190,13 @@ test("encrypted backup: password prompts, a refused password, download, restore 
     });
     assert.deepEqual(app.dialogs.slice(-2).map((d) => d.type), ["confirm", "alert"]);
     assert.equal(app.dialogs.at(-2).message, REPLACE_ENCRYPTED);
-    assert.notEqual(app.dialogs.at(-1).message, "Encrypted backup restored.");
+    const wrong = await host.request("import_backup_encrypted", {
+      backup_json: file.text,
+      password: "not the password",
+      replace: true,
+    });
+    assert.ok(wrong.error);
+    assert.equal(app.dialogs.at(-1).message, wrong.error);
     assert.deepEqual(await names(host), ["Bob Brown", "Cy Later", "Ada Lovelace"]);
 
     // Replace mode, then merge mode (Cancel at the confirmation).
