@@ -51,6 +51,7 @@ test("members and gifts: add, record, correct and void through the page", LIMIT,
     );
 
     await tab(app, "people");
+    assert.deepEqual(await page.locator("nav.tabs button.active").allTextContents(), ["People"]);
     const evil = `<script>window.__xss=1</script>`;
     assert.deepEqual(await addMemberThroughPage(app, "  Ada ", "Lovelace"), []);
     await addMemberThroughPage(app, evil, `O'Brien & <i>Sons</i>`);

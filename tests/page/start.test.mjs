@@ -11,7 +11,7 @@ test("opened without the desktop bridge, the page shows the warning banner with 
   const app = await openApp({ bridge: false });
   try {
     await load(app);
-    const banner = app.page.locator("#app > .shell > .banner.warn");
+    const banner = app.page.locator("#app > .banner.warn");
     await banner.waitFor();
     const text = await banner.textContent();
     assert.match(text, /back end is unavailable/);
@@ -210,7 +210,7 @@ test("failures: of the first reload in the banner, of a panel's calls in an aler
       if (!(await needs(t, app.host, MAIN_SCREEN))) return;
       await app.host.call("setup_church", { name: "Grace Chapel", admin_pin: PIN });
       await load(app);
-      const banner = app.page.locator("#app > .shell > .banner.warn");
+      const banner = app.page.locator("#app > .banner.warn");
       if (where === "banner") {
         assert.match(await banner.textContent(), new RegExp(`unavailable.*disk I/O error \\(${command}\\)$`));
         assert.deepEqual(app.dialogs, []);

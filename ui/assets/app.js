@@ -742,18 +742,14 @@ function start() {
     root.replaceChildren(
       el(
         "div",
-        { class: "shell" },
+        { class: "banner warn" },
         el(
-          "div",
-          { class: "banner warn" },
-          el(
-            "strong",
-            {},
-            "The desktop back end is unavailable. Open this page in the Amberwickfold Desktop program, not in a web browser.",
-          ),
-          el("br"),
-          errorText(error),
+          "strong",
+          {},
+          "The desktop back end is unavailable. Open this page in the Amberwickfold Desktop program, not in a web browser.",
         ),
+        el("br"),
+        errorText(error),
       ),
     );
   });
