@@ -156,8 +156,11 @@ Result<std::string> export_backup_json(db::Connection& conn, const std::string& 
   backup.version = kBackupVersion;
   backup.exported_at = core::now_rfc3339(clock);
   backup.church_name = church_name;
-  backup.checksum_sha256 = backup_data_checksum(backup.data);
-  return write_backup_pretty(backup);
+  const DataDigest digest = backup_data_digest(backup.data);
+  backup.checksum_sha256 = digest.checksum;
+  // The pretty text is the compact one plus line breaks and indentation, about half as much
+  // again for these records.
+  return write_backup_pretty(backup, digest.compact_bytes + digest.compact_bytes / 2 + 4096);
 }
 
 Result<std::string> read_church_name(db::Connection& conn) {

@@ -7,8 +7,13 @@ namespace awf::backup {
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
+  // Runs between escapes are copied whole: almost no byte of a backup needs one.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b != '"' && b != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (b) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -18,16 +23,25 @@ void append_json_string(std::string& out, std::string_view text) {
       case 0x0C: out += "\\f"; break;
       case 0x0D: out += "\\r"; break;
       default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out += hex[b >> 4];
-          out += hex[b & 0x0F];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += hex[b >> 4];
+        out += hex[b & 0x0F];
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
+}
+
+void JsonWriter::stream_to(Sink sink, std::size_t chunk_bytes) {
+  sink_ = std::move(sink);
+  chunk_bytes_ = chunk_bytes;
+  out_.reserve(chunk_bytes + 4096);
+}
+
+void JsonWriter::flush() {
+  if (!sink_ || out_.empty()) return;
+  sink_(out_);
+  out_.clear();  // keeps the capacity: the buffer is reused, never grown again
 }
 
 void JsonWriter::key(std::string_view name) {
@@ -84,6 +98,7 @@ void JsonWriter::before_value() {
 }
 
 void JsonWriter::next_item() {
+  if (sink_ && out_.size() >= chunk_bytes_) flush();
   if (!empty_.back()) out_ += ',';
   empty_.back() = false;
   new_line();
@@ -203,15 +218,30 @@ void write(JsonWriter& w, const DesktopBackup& b) {
 }
 
 template <class Record>
-std::string write_text(const Record& record, bool pretty) {
+std::string write_text(const Record& record, bool pretty, std::size_t size_hint) {
   JsonWriter w(pretty);
+  w.reserve(size_hint);
   write(w, record);
   return w.take();
 }
 
 }  // namespace
 
-std::string write_backup_pretty(const DesktopBackup& backup) { return write_text(backup, true); }
-std::string write_backup_data_compact(const BackupData& data) { return write_text(data, false); }
+std::string write_backup_pretty(const DesktopBackup& backup, std::size_t size_hint) {
+  return write_text(backup, true, size_hint);
+}
+std::string write_backup_data_compact(const BackupData& data) { return write_text(data, false, 0); }
+
+std::size_t write_backup_data_compact(const BackupData& data, const JsonWriter::Sink& sink) {
+  std::size_t total = 0;
+  JsonWriter w(false);
+  w.stream_to([&](std::string_view chunk) {
+    total += chunk.size();
+    sink(chunk);
+  });
+  write(w, data);
+  w.flush();
+  return total;
+}
 
 }  // namespace awf::backup

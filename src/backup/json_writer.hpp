@@ -2,7 +2,9 @@
 // The two written forms of the backup records: the pretty document text and the compact text
 // the checksum is taken over. Both escape only '"', '\' and the bytes 0x00-0x1F, so non-ASCII
 // text stays raw UTF-8, and write every integer exactly over the whole signed 64-bit range.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,13 @@ class JsonWriter {
     value(v);
   }
 
+  // Hands the text to `sink` in pieces of about `chunk_bytes` (and the rest on flush()), so a
+  // large text is never held whole; take() then returns only what was not yet handed over.
+  using Sink = std::function<void(std::string_view)>;
+  void stream_to(Sink sink, std::size_t chunk_bytes = std::size_t{1} << 16);
+  void flush();
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   std::string take() { return std::move(out_); }
 
  private:
@@ -54,13 +63,18 @@ class JsonWriter {
   bool after_key_ = false;
   std::vector<bool> empty_;  // per open container: nothing written in it yet
   std::string out_;
+  Sink sink_;
+  std::size_t chunk_bytes_ = 0;
 };
 
 // Two-space indentation, line feeds only, empty arrays as [] on their key's line, and no line
-// feed after the last brace.
-std::string write_backup_pretty(const DesktopBackup& backup);
+// feed after the last brace. `size_hint`: the expected length, reserved up front so that a large
+// document is not copied at every doubling of its buffer.
+std::string write_backup_pretty(const DesktopBackup& backup, std::size_t size_hint = 0);
 
 // No whitespace outside strings.
 std::string write_backup_data_compact(const BackupData& data);
+// The same text handed to `sink` in pieces; returns its length.
+std::size_t write_backup_data_compact(const BackupData& data, const JsonWriter::Sink& sink);
 
 }  // namespace awf::backup
