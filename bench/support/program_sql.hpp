@@ -8,8 +8,8 @@ inline constexpr const char* kExportTables[] = {
     "SELECT id, household_id, first_name, last_name, email, phone, active, created_at, updated_at FROM members",
     "SELECT id, name, sort_order FROM funds ORDER BY sort_order",
     "SELECT id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, updated_at FROM pledges",
-    "SELECT id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, memo, status, voided_at, "
-    "void_reason, created_at, updated_at FROM contributions",
+    ("SELECT id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, memo, status, voided_at, "
+     "void_reason, created_at, updated_at FROM contributions"),
     "SELECT id, contribution_id, action, actor, detail_json, created_at FROM contribution_audit",
 };
 
