@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The setup screen in the real window: xdotool types the church name and the admin PIN into the
+setup form and submits it; the profile row must appear in the database file. Screenshots of the
+filled form and of the result are kept in artifacts/."""
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from harness import (ARTIFACTS, SKIP, TestFailure, check, database_path, desktop, query, run_main,
+                     start_and_wait_for_page, wait_until)
+
+CHURCH_NAME = "Grace Chapel"
+ADMIN_PIN = "s3cret-PIN"
+
+
+def page_has_setup_form(dump_assets):
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([dump_assets, out], check=True, timeout=30)
+        texts = [p.read_text(errors="replace") for p in Path(out).rglob("*") if p.is_file()]
+    return any("setup-form" in text and "Create local profile" in text for text in texts)
+
+
+def profile(db_file):
+    try:
+        return query(db_file, "SELECT id, name, admin_pin_hash FROM church_profile")
+    except Exception:  # the file may be busy for a moment while the command writes
+        return None
+
+
+def test(binary, dump_assets):
+    if not page_has_setup_form(dump_assets):
+        print("SKIP: the embedded page has no setup form yet")
+        sys.exit(SKIP)
+    with desktop() as (sandbox, display):
+        db_file = database_path(sandbox.data_home)
+        program, window, _, (x, y, width, height) = start_and_wait_for_page(binary, sandbox, display)
+        try:
+            check(profile(db_file) == [], "a church profile exists before the form was sent")
+            # Keyboard focus to the web view; the first Tab then reaches the first field of the
+            # form ("Church name"), the second the PIN, and Return submits.
+            program.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 20))
+            program.xdotool("windowfocus", "--sync", window, check_status=False)
+            time.sleep(0.3)
+            program.xdotool("key", "--delay", "100", "Tab")
+            program.xdotool("type", "--delay", "40", CHURCH_NAME)
+            program.xdotool("key", "--delay", "100", "Tab")
+            program.xdotool("type", "--delay", "40", ADMIN_PIN)
+            program.screenshot(ARTIFACTS / "setup-form-filled.png")
+            program.xdotool("key", "Return")
+
+            rows = wait_until(lambda: profile(db_file), 30, "the church profile row")
+            check(len(rows) == 1, f"profile rows: {rows}")
+            row_id, name, pin_hash = rows[0]
+            check(row_id == 1 and name == CHURCH_NAME, f"profile row ({row_id}, {name!r})")
+            check(pin_hash.startswith("$argon2id$") and ADMIN_PIN not in pin_hash,
+                  "the PIN must be stored only as an Argon2id hash")
+
+            time.sleep(1.5)  # let the page redraw its main screen for the picture
+            program.screenshot(ARTIFACTS / "setup-done.png")
+            check(program.running(), f"the program ended after setting up:\n{program.stderr()}")
+        finally:
+            program.stop()
+
+
+if __name__ == "__main__":
+    run_main(lambda: test(sys.argv[1], sys.argv[2]))
