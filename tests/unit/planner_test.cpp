@@ -1,5 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "commands/members.hpp"
+#include "reports/pledges.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -27,6 +30,52 @@ TEST(Planner, EveryForeignKeyChildColumnIsIndexed) {
 TEST(Planner, StatusIndexIsKnownToHaveTwoValuesOnAFreshFile) {
   TestApp app;
   EXPECT_EQ(app.text("SELECT stat FROM sqlite_stat1 WHERE idx = 'idx_contributions_status'"), "1000000 500000");
+}
+
+std::string query_plan(db::Connection& conn, const std::string& sql) {
+  auto stmt = conn.prepare("EXPLAIN QUERY PLAN " + sql);
+  if (!stmt) return "prepare failed: " + stmt.error();
+  std::string plan;
+  while (stmt->step().value()) plan += stmt->text(3).value() + "\n";
+  return plan;
+}
+
+void expect_child_indexes_used(db::Connection& conn) {
+  EXPECT_THAT(query_plan(conn, commands::kListMembers),
+              ::testing::HasSubstr("SEARCH c USING INDEX idx_contributions_member (member_id=?)"));
+  EXPECT_THAT(query_plan(conn, reports::kPledgeBalances),
+              ::testing::HasSubstr("SEARCH c USING INDEX idx_contributions_pledge (pledge_id=?)"));
+}
+
+// Church-sized data written straight into the file: 2k members, 200 pledges, 40k gifts of
+// which a tenth are voided.
+constexpr const char* kFill = R"SQL(
+INSERT INTO members (id, first_name, last_name, created_at, updated_at)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+  SELECT 'm' || i, 'F' || i, 'L' || (i % 300), 't', 't' FROM n;
+INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, created_at, updated_at)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+  SELECT 'p' || i, 'm' || i, 'fund_tithe', 'Pledge', 100000, '2026-01-01', 't', 't' FROM n;
+INSERT INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, status, created_at, updated_at)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000)
+  SELECT 'c' || i, 'm' || (1 + i % 2000), 'fund_offering', CASE WHEN i % 7 = 0 THEN 'p' || (1 + i % 200) END,
+         100 + i % 900, '2026-02-01', CASE WHEN i % 10 = 0 THEN 'VOIDED' ELSE 'POSTED' END, 't', 't' FROM n;
+)SQL";
+
+TEST(Planner, MemberAndPledgeTotalsUseTheirIndexesFreshAndFilled) {
+  TempDir dir;
+  const auto path = dir.path() / "church.sqlite";
+  {
+    TestApp fresh(path);
+    SCOPED_TRACE("fresh file");
+    expect_child_indexes_used(fresh.state().lock_db().value().operator*());
+    ASSERT_TRUE(fresh.raw_db().execute_batch(kFill).ok());
+  }
+  TestApp filled(path);  // the next start analyses the filled file
+  SCOPED_TRACE("filled file");
+  auto conn = filled.state().lock_db();
+  ASSERT_TRUE(conn.ok());
+  expect_child_indexes_used(**conn);
 }
 
 }  // namespace

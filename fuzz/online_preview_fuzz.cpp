@@ -1,0 +1,39 @@
+// libFuzzer target: any bytes as a web-edition backup text must give a preview or an error
+// text, never a crash, and a preview must be self-consistent.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "db/connection.hpp"
+#include "db/schema.hpp"
+#include "online_import/preview.hpp"
+
+namespace {
+
+awf::db::Connection& database() {
+  static awf::db::Connection conn = [] {
+    auto opened = awf::db::Connection::open(":memory:");
+    if (!opened || !awf::db::migrate(*opened)) std::abort();
+    return std::move(opened).value();
+  }();
+  return conn;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto preview = awf::online_import::preview_online_backup_json(database(), text);
+  if (preview) {
+    if (preview->source_hash.size() != 64 || preview->duplicate) std::abort();
+    if (preview->households < 0 || preview->people < 0 || preview->funds < 0 || preview->contributions < 0 ||
+        preview->pledges < 0 || preview->unsupported_fields.size() > awf::online_import::kUnsupportedSections.size())
+      std::abort();
+    nlohmann::ordered_json j = *preview;
+    (void)j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  } else if (preview.error().empty()) {
+    std::abort();
+  }
+  return 0;
+}

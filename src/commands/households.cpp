@@ -1,0 +1,38 @@
+#include "commands/households.hpp"
+
+#include "access/session.hpp"
+#include "commands/rows.hpp"
+#include "core/random.hpp"
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+
+namespace awf::commands {
+namespace {
+
+constexpr const char* kListHouseholds = "SELECT id, name FROM households ORDER BY name";
+constexpr const char* kInsertHousehold =
+    "INSERT INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?3)";
+
+}  // namespace
+
+Result<std::vector<NamedItem>> list_households(AppState& state) {
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListHouseholds));
+  return collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
+    AWF_TRY_ASSIGN(std::string id, row.text(0));
+    AWF_TRY_ASSIGN(std::string name, row.text(1));
+    return NamedItem{std::move(id), std::move(name)};
+  });
+}
+
+Result<NamedItem> create_household(AppState& state, const std::string& name) {
+  AWF_TRY(access::require_unlocked(state));
+  AWF_TRY_ASSIGN(std::string id, core::new_uuid_v4());
+  const std::string now = core::now_rfc3339(state.clock());
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  std::string household_name = core::trimmed(name);
+  AWF_TRY(db::execute(*db, kInsertHousehold, id, household_name, now));
+  return NamedItem{std::move(id), std::move(household_name)};
+}
+
+}  // namespace awf::commands

@@ -1,0 +1,94 @@
+#include "online_import/import.hpp"
+
+#include "core/random.hpp"
+#include "core/timestamp.hpp"
+#include "db/planner.hpp"
+#include "db/transaction.hpp"
+#include "online_import/online_file.hpp"
+#include "online_import/preview.hpp"
+#include "online_import/sections.hpp"
+
+namespace awf::online_import {
+namespace {
+
+// Funds, the church profile and the import log survive a replace.
+constexpr std::string_view kReplaceBatch =
+    "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
+    "             DELETE FROM members; DELETE FROM households;";
+static_assert(kReplaceBatch.size() == 137);
+
+constexpr std::string_view kInsertLog =
+    "INSERT OR REPLACE INTO backup_import_log (id, source_kind, source_hash, source_org_id, imported_at, "
+    "summary_json)\n"
+    "         VALUES (?1,'online-json',?2,?3,?4,?5)";
+static_assert(kInsertLog.size() == 160);
+
+// Compact, keys in byte order.
+std::string summary_json(std::int64_t actual, std::int64_t expected, const OnlineImportPreview& preview) {
+  nlohmann::ordered_json summary = nlohmann::ordered_json::object();
+  summary["actual_total"] = actual;
+  summary["expected_total"] = expected;
+  summary["source_org_id"] = preview.source_org_id;
+  summary["unsupported_fields"] = preview.unsupported_fields;
+  return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const OnlineImportResult& r) {
+  j = nlohmann::ordered_json::object();
+  j["imported_households"] = r.imported_households;
+  j["imported_people"] = r.imported_people;
+  j["imported_contributions"] = r.imported_contributions;
+  j["imported_pledges"] = r.imported_pledges;
+  j["actual_contribution_total_cents"] = r.actual_contribution_total_cents;
+  j["expected_contribution_total_cents"] = r.expected_contribution_total_cents;
+  j["totals_match"] = r.totals_match;
+  j["unsupported_fields"] = r.unsupported_fields;
+}
+
+Result<std::int64_t> posted_contribution_total(db::Connection& conn) {
+  AWF_TRY_ASSIGN(const db::Statement row,
+                 db::query_row(conn, "SELECT COALESCE(SUM(amount_cents),0) FROM contributions WHERE status='POSTED'"));
+  return row.int64(0);
+}
+
+Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::string_view text, bool replace,
+                                                     const core::Clock& clock) {
+  // One parse serves both the preview's checks and the writes.
+  AWF_TRY_ASSIGN(const nlohmann::json root, parse_online_text(text));
+  AWF_TRY_ASSIGN(OnlineImportPreview preview, preview_parsed_backup(conn, text, root));
+  if (preview.duplicate && !replace) return fail(kAlreadyImportedText);
+
+  const std::string ts = core::now_rfc3339(clock);
+  AWF_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
+  if (replace) AWF_TRY(conn.execute_batch(kReplaceBatch));
+  AWF_TRY(write_households(conn, root, ts));
+  AWF_TRY(write_people(conn, root, ts));
+  AWF_TRY(write_funds(conn, root));
+  const CategoryMap categories = read_category_map(root);
+  AWF_TRY_ASSIGN(const std::int64_t contributions, write_contributions(conn, root, categories, ts));
+  AWF_TRY_ASSIGN(const std::int64_t pledges, write_pledges(conn, root, categories, ts));
+
+  AWF_TRY_ASSIGN(const std::int64_t actual, posted_contribution_total(conn));
+  const std::int64_t expected = preview.expected_contribution_total_cents;
+  AWF_TRY_ASSIGN(const std::string log_id, core::new_uuid_v4());
+  AWF_TRY(db::execute(conn, kInsertLog, log_id, preview.source_hash, preview.source_org_id, ts,
+                      summary_json(actual, expected, preview)));
+  AWF_TRY(transaction.commit());
+  // The import may have changed the table sizes by orders of magnitude.
+  (void)db::refresh_planner_statistics(conn);
+
+  OnlineImportResult result;
+  result.imported_households = preview.households;
+  result.imported_people = preview.people;
+  result.imported_contributions = contributions;
+  result.imported_pledges = pledges;
+  result.actual_contribution_total_cents = actual;
+  result.expected_contribution_total_cents = expected;
+  result.totals_match = actual == expected;
+  result.unsupported_fields = std::move(preview.unsupported_fields);
+  return result;
+}
+
+}  // namespace awf::online_import

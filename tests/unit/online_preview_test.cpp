@@ -1,0 +1,195 @@
+// Previewing a web-edition backup: root checks, counts, the expected total and the list of
+// sections that are not imported.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "online_import/online_file.hpp"
+#include "support/test_app.hpp"
+
+namespace awf {
+namespace {
+
+using testing::TestApp;
+using nlohmann::json;
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(std::string(AWF_TEST_DATA_DIR) + "/online/" + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string org(const std::string& sections) {
+  return R"({"id":"org_1","name":"Grace Online")" + (sections.empty() ? "" : "," + sections) + "}";
+}
+
+class OnlinePreviewTest : public ::testing::Test {
+ protected:
+  nlohmann::ordered_json preview(const std::string& text) { return app.ok("preview_online_import", {{"backup_json", text}}); }
+  std::string preview_error(const std::string& text) {
+    return app.error("preview_online_import", {{"backup_json", text}});
+  }
+  TestApp app;
+};
+
+TEST_F(OnlinePreviewTest, MinimalFileGivesExactRecordWithoutUnlockedSession) {
+  const std::string text = R"({"id":"o","name":"n"})";
+  EXPECT_EQ(preview(text).dump(),
+            R"({"church_name":"n","source_org_id":"o",)"
+            R"("source_hash":"509842ef0137c104bba268da1d7d6807de48b484265e8c7c8340c93c4959a867",)"
+            R"("duplicate":false,"households":0,"people":0,"funds":0,"contributions":0,"pledges":0,)"
+            R"("unsupported_fields":[],"expected_contribution_total_cents":0})");
+}
+
+TEST_F(OnlinePreviewTest, RootFailures) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"", "Invalid JSON."},
+      {"   \n", "Invalid JSON."},
+      {R"({"id":"o","name":"n"} x)", "Invalid JSON."},
+      {R"({"id":"o","name":"n"}{})", "Invalid JSON."},
+      {R"({"id":"o","name":"n",})", "Invalid JSON."},
+      {R"({"id":"o","name":"n"} // note)", "Invalid JSON."},
+      {"{\"id\":\"o\",\"name\":\"\xff\"}", "Invalid JSON."},
+      {"[]", "Missing organization id."},
+      {R"("org")", "Missing organization id."},
+      {"null", "Missing organization id."},
+      {R"({"id":5,"name":"n"})", "Missing organization id."},
+      {R"({"ID":"o","name":"n"})", "Missing organization id."},
+      {R"({"id":"o"})", "Missing organization name."},
+      {R"({"id":"o","name":null})", "Missing organization name."},
+      {R"({"id":"o","name":["n"]})", "Missing organization name."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(preview_error(c.text), c.error) << c.text;
+}
+
+TEST_F(OnlinePreviewTest, SurroundingWhiteSpaceIsAllowedButChangesTheHash) {
+  const auto compact = preview(org(""));
+  const auto spaced = preview(" \n\t" + org("") + "\r\n ");
+  EXPECT_EQ(spaced["church_name"], "Grace Online");
+  EXPECT_NE(compact["source_hash"], spaced["source_hash"]);
+}
+
+TEST_F(OnlinePreviewTest, SectionsThatAreNotArraysCountZero) {
+  const auto p = preview(org(R"("households":{"id":"h"},"people":"many","funds":null,"pledges":7,)"
+                             R"("contributionBatches":{"contributions":[{}]})"));
+  for (const char* key : {"households", "people", "funds", "contributions", "pledges"}) EXPECT_EQ(p[key], 0) << key;
+}
+
+TEST_F(OnlinePreviewTest, CountsEveryElementWhateverItHolds) {
+  const auto p = preview(org(R"("households":[1,{},null],"people":[{"id":"a"},"b"],"funds":[[]],)"
+                             R"("pledges":[{},{},{},{}],"contributionBatches":[)"
+                             R"({"contributions":[5,{"amountCents":2500},{"amountCents":-300}]},)"
+                             R"({"contributions":{"amountCents":9}},17,{"contributions":[]},{"contributions":[null]}])"));
+  EXPECT_EQ(p["households"], 3);
+  EXPECT_EQ(p["people"], 2);
+  EXPECT_EQ(p["funds"], 1);
+  EXPECT_EQ(p["pledges"], 4);
+  EXPECT_EQ(p["contributions"], 4);
+  EXPECT_EQ(p["expected_contribution_total_cents"], 2200);
+}
+
+TEST_F(OnlinePreviewTest, OnlyIntegerAmountsAddToExpectedTotal) {
+  const struct {
+    std::string amount;
+    std::int64_t total;
+  } cases[] = {
+      {"2500", 2500},
+      {"-300", -300},
+      {"0", 0},
+      {"-0", 0},
+      {"2500.0", 0},
+      {"25e2", 0},
+      {"2.5E3", 0},
+      {R"("2500")", 0},
+      {"true", 0},
+      {"null", 0},
+      {"[2500]", 0},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", 0},
+      {"18446744073709551615", 0},
+      {"-9223372036854775809", 0},
+  };
+  for (const auto& c : cases) {
+    const auto p = preview(org(R"("contributionBatches":[{"contributions":[{"amountCents":)" + c.amount + "}]}]"));
+    EXPECT_EQ(p["expected_contribution_total_cents"].get<std::int64_t>(), c.total) << c.amount;
+    EXPECT_EQ(p["contributions"], 1) << c.amount;
+  }
+}
+
+TEST_F(OnlinePreviewTest, ExpectedTotalWrapsAroundLikeA64BitSum) {
+  const auto p = preview(org(R"("contributionBatches":[{"contributions":[{"amountCents":9223372036854775807}]},)"
+                             R"({"contributions":[{"amountCents":1},{"amountCents":5}]}])"));
+  EXPECT_EQ(p["expected_contribution_total_cents"].get<std::int64_t>(), INT64_MIN + 5);
+}
+
+TEST_F(OnlinePreviewTest, UnsupportedSectionsFollowTheFixedOrderWhateverTheirValue) {
+  EXPECT_EQ(preview(org(R"("songs":null,"accounts":[])"))["unsupported_fields"], json({"accounts", "songs"}));
+  const auto all = preview(org(
+      R"("stripeSubscriptionId":1,"stripeCustomerId":"c","formResponses":{},"websitePages":[],"websiteCards":[],)"
+      R"("songs":[],"teams":[],"services":[],"events":[],"budgets":[],"deposits":[],"expenses":[],"accounts":[],)"
+      R"("Accounts":[],"settings":{})"));
+  EXPECT_EQ(all["unsupported_fields"],
+            json({"accounts", "expenses", "deposits", "budgets", "events", "services", "teams", "songs", "websiteCards",
+                  "websitePages", "formResponses", "stripeCustomerId", "stripeSubscriptionId"}));
+}
+
+TEST_F(OnlinePreviewTest, RealisticFixture) {
+  const auto p = preview(read_fixture("realistic.json"));
+  EXPECT_EQ(p["church_name"], "Riverside Fellowship");
+  EXPECT_EQ(p["source_org_id"], "org_riverside");
+  EXPECT_EQ(p["households"], 3);
+  EXPECT_EQ(p["people"], 5);
+  EXPECT_EQ(p["funds"], 3);
+  EXPECT_EQ(p["contributions"], 8);
+  EXPECT_EQ(p["pledges"], 3);
+  EXPECT_EQ(p["expected_contribution_total_cents"], 64700);
+  EXPECT_EQ(p["unsupported_fields"], json({"accounts", "songs", "websitePages", "stripeCustomerId"}));
+  EXPECT_EQ(p["duplicate"], false);
+}
+
+TEST_F(OnlinePreviewTest, DuplicateWhenTheExactTextIsLogged) {
+  const std::string text = org("");
+  const std::string hash = preview(text)["source_hash"];
+  ASSERT_TRUE(db::execute(app.raw_db(),
+                          "INSERT INTO backup_import_log (id, source_kind, source_hash, imported_at, summary_json) "
+                          "VALUES ('l1','online-json',?1,'t','{}')",
+                          hash));
+  EXPECT_EQ(preview(text)["duplicate"], true);
+  EXPECT_EQ(preview(text + " ")["duplicate"], false);
+}
+
+TEST_F(OnlinePreviewTest, NestingIsCappedWithoutCrashing) {
+  const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  // The root object is the first level.
+  EXPECT_EQ(preview(org(R"("accounts":)" + nested(online_import::kMaxNestingDepth - 1)))["unsupported_fields"],
+            json({"accounts"}));
+  EXPECT_EQ(preview_error(org(R"("accounts":)" + nested(online_import::kMaxNestingDepth))), "Invalid JSON.");
+  EXPECT_EQ(preview_error(std::string(1'000'000, '[')), "Invalid JSON.");
+  EXPECT_EQ(preview_error(org(R"("x":)" + std::string(200'000, '{') )), "Invalid JSON.");
+}
+
+TEST(OnlineFileTest, LeadingCharsCountsScalarValues) {
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"2024", "2024"},
+      {"2024-05-01", "2024-05-01"},
+      {"2024-05-01T10:00:00Z", "2024-05-01"},
+      {"ÅÅÅÅ-ÄÄ-ÖÖxyz", "ÅÅÅÅ-ÄÄ-ÖÖ"},
+      {"２０２４年５月１日です。", "２０２４年５月１日で"},
+      {"🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉", "🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(online_import::leading_chars(c.text, 10), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace awf
