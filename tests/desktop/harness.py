@@ -4,6 +4,7 @@ Every wait is bounded, and every process started here is stopped on the way out,
 window fails its test instead of hanging CI.
 """
 import contextlib
+import json
 import os
 import select
 import shutil
@@ -75,6 +76,7 @@ class Sandbox:
         self.home = self.root / "home"
         self.data_home = self.root / "data"
         self.home.mkdir()
+        self.extra_paths = []  # removed together with the sandbox
 
     def env(self, display=None, data_home=None):
         env = {
@@ -93,7 +95,8 @@ class Sandbox:
         return env
 
     def cleanup(self):
-        shutil.rmtree(self.root, ignore_errors=True)
+        for path in [self.root, *self.extra_paths]:
+            shutil.rmtree(path, ignore_errors=True)
 
 
 class Xvfb:
@@ -175,6 +178,27 @@ class Program:
             ids = out.split()
             return ids[0] if ids else None
         return wait_until(find, timeout, "the main window")
+
+    def window_named(self, pattern, timeout=30):
+        def find():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False).split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, f"a window named {pattern!r}")
+
+    def focus(self, window):
+        """Keyboard focus to a window: there is no window manager, so the pointer goes there too."""
+        x, y, width, height = self.geometry(window)
+        self.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 20))
+        self.xdotool("windowfocus", "--sync", window, check_status=False)
+        time.sleep(0.3)
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "150", *keys)
+        time.sleep(0.3)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", text)
 
     def screenshot(self, path):
         path.parent.mkdir(parents=True, exist_ok=True)
@@ -280,3 +304,19 @@ def records(db_file):
     """The file's records and schema objects; planner statistics are left out, since the program
     refreshes them at every start."""
     return [line for line in dump(db_file) if "sqlite_stat" not in line and "ANALYZE" not in line]
+
+
+def bridge(bridge_host, db_file, *requests):
+    """Answers of tools/bridge-host for (command, args) pairs, in one session."""
+    lines = "".join(json.dumps({"command": c, "args": a}) + "\n" for c, a in requests)
+    Path(db_file).parent.mkdir(parents=True, exist_ok=True)
+    result = subprocess.run([bridge_host, str(db_file)], input=lines, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"bridge-host failed: {result.stderr}")
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+def embedded_page_has(dump_assets, *needles):
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([dump_assets, out], check=True, timeout=30)
+        text = "".join(p.read_text(errors="replace") for p in Path(out).rglob("*") if p.is_file())
+    return all(needle in text for needle in needles)

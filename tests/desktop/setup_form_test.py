@@ -2,24 +2,14 @@
 """The setup screen in the real window: xdotool types the church name and the admin PIN into the
 setup form and submits it; the profile row must appear in the database file. Screenshots of the
 filled form and of the result are kept in artifacts/."""
-import subprocess
 import sys
-import tempfile
 import time
-from pathlib import Path
 
-from harness import (ARTIFACTS, SKIP, TestFailure, check, database_path, desktop, query, run_main,
+from harness import (ARTIFACTS, SKIP, check, database_path, desktop, embedded_page_has, query, run_main,
                      start_and_wait_for_page, wait_until)
 
 CHURCH_NAME = "Grace Chapel"
 ADMIN_PIN = "s3cret-PIN"
-
-
-def page_has_setup_form(dump_assets):
-    with tempfile.TemporaryDirectory() as out:
-        subprocess.run([dump_assets, out], check=True, timeout=30)
-        texts = [p.read_text(errors="replace") for p in Path(out).rglob("*") if p.is_file()]
-    return any("setup-form" in text and "Create local profile" in text for text in texts)
 
 
 def profile(db_file):
@@ -30,25 +20,23 @@ def profile(db_file):
 
 
 def test(binary, dump_assets):
-    if not page_has_setup_form(dump_assets):
+    if not embedded_page_has(dump_assets, "setup-form", "Create local profile"):
         print("SKIP: the embedded page has no setup form yet")
         sys.exit(SKIP)
     with desktop() as (sandbox, display):
         db_file = database_path(sandbox.data_home)
-        program, window, _, (x, y, width, height) = start_and_wait_for_page(binary, sandbox, display)
+        program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:
             check(profile(db_file) == [], "a church profile exists before the form was sent")
             # Keyboard focus to the web view; the first Tab then reaches the first field of the
             # form ("Church name"), the second the PIN, and Return submits.
-            program.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 20))
-            program.xdotool("windowfocus", "--sync", window, check_status=False)
-            time.sleep(0.3)
-            program.xdotool("key", "--delay", "100", "Tab")
-            program.xdotool("type", "--delay", "40", CHURCH_NAME)
-            program.xdotool("key", "--delay", "100", "Tab")
-            program.xdotool("type", "--delay", "40", ADMIN_PIN)
+            program.focus(window)
+            program.keys("Tab")
+            program.type(CHURCH_NAME)
+            program.keys("Tab")
+            program.type(ADMIN_PIN)
             program.screenshot(ARTIFACTS / "setup-form-filled.png")
-            program.xdotool("key", "Return")
+            program.keys("Return")
 
             rows = wait_until(lambda: profile(db_file), 30, "the church profile row")
             check(len(rows) == 1, f"profile rows: {rows}")
