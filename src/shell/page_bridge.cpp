@@ -10,6 +10,7 @@ namespace awf::shell {
 namespace {
 
 constexpr const char* kHandlerName = "invoke";
+constexpr const char* kPageOnly[] = {"app://localhost/*", nullptr};
 
 // Injected before any page script runs. Rejections carry the error text itself (a string),
 // never an Error object, so the page can show it unchanged.
@@ -52,7 +53,7 @@ std::string rejection_envelope(std::string text) {
 PageBridge::PageBridge(WebKitUserContentManager* manager) : manager_(retain(manager)) {
   g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(kInvokeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPageOnly, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   handler_id_ = g_signal_connect(manager, "script-message-with-reply-received::invoke",
                                  G_CALLBACK(&PageBridge::on_message), this);

@@ -2,6 +2,7 @@
 
 #include "shell/app_scheme.hpp"
 #include "shell/downloads.hpp"
+#include "shell/navigation.hpp"
 
 namespace awf::shell {
 
@@ -37,6 +38,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&MainWindow::on_destroy), self.get());
 
   self->view_ = WEBKIT_WEB_VIEW(view);
+  keep_to_embedded_page(self->view_);
   gtk_container_add(GTK_CONTAINER(self->window_), view);
   handle_downloads(self->context_.get(), GTK_WINDOW(self->window_));
   gtk_widget_show_all(self->window_);
