@@ -13,9 +13,9 @@ constexpr const char* kHandlerName = "invoke";
 constexpr const char* kPageOnly[] = {"app://localhost/*", nullptr};
 
 // Injected before any page script runs. Rejections carry the error text itself (a string),
-// never an Error object, so the page can show it unchanged.
-// Both directions carry JSON text rather than structured values: the message channel does not
-// keep an object's key order, and the page must see result keys in the order they were written.
+// never an Error object, so the page can show it unchanged. Both directions carry JSON text
+// rather than structured values: the message channel does not keep an object's key order, and
+// the page must see result keys in the order they were written.
 constexpr const char* kInvokeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.invoke;
   if (!handler) return;
