@@ -1,4 +1,758 @@
-const invoke = (command, args = {}) => window.__AMBERWICKFOLD__.invoke(command, args);
-invoke("get_bootstrap_state").then(
-  (state) => { document.getElementById("app").textContent = JSON.stringify(state); },
-  (error) => { document.getElementById("app").textContent = String(error); });
+// Amberwickfold Desktop page: draws every screen with DOM nodes (values always go in as text)
+// and reaches the back end only through the desktop shell's invoke bridge.
+
+// ---- bridge and API ----
+
+function invoke(command, args = {}) {
+  const bridge = window.__AMBERWICKFOLD__;
+  if (!bridge || typeof bridge.invoke !== "function") {
+    return Promise.reject("The desktop bridge window.__AMBERWICKFOLD__.invoke is not available.");
+  }
+  try {
+    return Promise.resolve(bridge.invoke(command, args));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+const api = {
+  getBootstrapState: () => invoke("get_bootstrap_state"),
+  setupChurch: (name, pin) => invoke("setup_church", { name, admin_pin: pin }),
+  unlockSession: (pin) => invoke("unlock_session", { admin_pin: pin }),
+  lockSession: () => invoke("lock_session"),
+  listHouseholds: () => invoke("list_households"),
+  createHousehold: (name) => invoke("create_household", { name }),
+  listMembers: () => invoke("list_members"),
+  createMember: (first, last, household) =>
+    invoke("create_member", {
+      first_name: first,
+      last_name: last,
+      household_id: household ?? null,
+      email: null,
+      phone: null,
+    }),
+  // A name edit must not touch the rest of the member, so the caller passes the held values on.
+  updateMember: ({ id, firstName, lastName, householdId, email, phone, active }) =>
+    invoke("update_member", {
+      id,
+      first_name: firstName,
+      last_name: lastName,
+      household_id: householdId ?? null,
+      email: email ?? null,
+      phone: phone ?? null,
+      active,
+    }),
+  listFunds: () => invoke("list_funds"),
+  listContributions: (limit) => invoke("list_contributions", { limit }),
+  recordContribution: ({ memberId, fundId, amountCents, giftDate, method, memo, pledgeId }) =>
+    invoke("record_contribution", {
+      member_id: memberId,
+      fund_id: fundId,
+      amount_cents: amountCents,
+      gift_date: giftDate,
+      method,
+      memo: memo ?? null,
+      pledge_id: pledgeId ?? null,
+    }),
+  correctContribution: ({ id, amountCents, giftDate, fundId, memo }) =>
+    invoke("correct_contribution", {
+      id,
+      amount_cents: amountCents,
+      gift_date: giftDate,
+      fund_id: fundId,
+      memo: memo ?? null,
+    }),
+  voidContribution: (id, reason) => invoke("void_contribution", { id, reason }),
+  createPledge: ({ memberId, fundId, label, targetCents, startDate, endDate }) =>
+    invoke("create_pledge", {
+      member_id: memberId,
+      fund_id: fundId,
+      label,
+      target_cents: targetCents,
+      start_date: startDate,
+      end_date: endDate ?? null,
+    }),
+  pledgeBalances: () => invoke("pledge_balances"),
+  financialSummary: (from, to) => invoke("financial_summary", { from_date: from, to_date: to }),
+  memberStatement: (memberId, year) => invoke("member_statement", { member_id: memberId, year }),
+  listContributionAudit: (limit) => invoke("list_contribution_audit", { limit }),
+  exportBackup: () => invoke("export_backup"),
+  importBackup: (text, replace) => invoke("import_backup", { backup_json: text, replace }),
+  exportBackupEncrypted: (password) => invoke("export_backup_encrypted", { password }),
+  importBackupEncrypted: (text, password, replace) =>
+    invoke("import_backup_encrypted", { backup_json: text, password, replace }),
+  previewOnlineImport: (text) => invoke("preview_online_import", { backup_json: text }),
+  importOnlineBackup: (text, replace) => invoke("import_online_backup", { backup_json: text, replace }),
+};
+
+// ---- helpers ----
+
+function money(cents) {
+  return "$" + (cents / 100).toFixed(2);
+}
+
+// The bridge refuses a null amount with its own message, which is what the user should see.
+function dollarsToCents(entry) {
+  const cents = Math.round(Number(entry) * 100);
+  return Number.isFinite(cents) ? cents : null;
+}
+
+function today() {
+  return new Date().toISOString().slice(0, 10);
+}
+
+function thisYear() {
+  return new Date().getFullYear();
+}
+
+function errorText(error) {
+  if (typeof error === "string") return error;
+  if (error && typeof error.message === "string") return error.message;
+  return String(error);
+}
+
+function fieldText(form, name) {
+  const value = new FormData(form).get(name);
+  return value === null ? "" : String(value);
+}
+
+// Builds an element; strings among the children become text nodes, so nothing is parsed as HTML.
+function el(tag, props = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(props)) {
+    if (value === undefined || value === null || value === false) continue;
+    if (key === "class") node.className = value;
+    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
+    else node.setAttribute(key, value === true ? "" : String(value));
+  }
+  for (const child of children.flat()) {
+    if (child === undefined || child === null || child === false) continue;
+    node.append(typeof child === "string" ? child : child instanceof Node ? child : String(child));
+  }
+  return node;
+}
+
+function field(label, input) {
+  return el("label", {}, label, input);
+}
+
+function table(headings, rows) {
+  return el(
+    "table",
+    {},
+    el("thead", {}, el("tr", {}, headings.map((h) => el("th", {}, h)))),
+    el("tbody", {}, rows.map((cells) => el("tr", {}, cells.map((c) => el("td", {}, c))))),
+  );
+}
+
+function memberOptions() {
+  return held.members.map((m) => el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+}
+
+function fundOptions(funds) {
+  return funds.map((f) => el("option", { value: f.id }, f.name));
+}
+
+// A modal prompt with a masked entry (window.prompt cannot hide what is typed).
+// Resolves with the entry, or null when cancelled.
+function maskedPrompt(title) {
+  return new Promise((resolve) => {
+    const input = el("input", { type: "password", name: "secret", autocomplete: "off" });
+    const dialog = el("dialog", { class: "masked-prompt" });
+    const form = el(
+      "form",
+      { method: "dialog" },
+      field(title, input),
+      el(
+        "div",
+        {},
+        el("button", { type: "submit", value: "ok" }, "OK"),
+        " ",
+        el("button", { type: "button", onclick: () => dialog.close("cancel") }, "Cancel"),
+      ),
+    );
+    dialog.append(form);
+    dialog.addEventListener("close", () => {
+      const entry = dialog.returnValue === "ok" ? input.value : null;
+      dialog.remove();
+      resolve(entry);
+    });
+    document.body.append(dialog);
+    dialog.showModal();
+    input.focus();
+  });
+}
+
+function offerDownload(text, name) {
+  const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+  const link = el("a", { href: url, download: name });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// Runs an action, showing its failure text in an alert.
+async function guarded(action) {
+  try {
+    await action();
+  } catch (error) {
+    window.alert(errorText(error));
+  }
+}
+
+// ---- held values and reload ----
+
+const held = { bootstrap: null, members: [], gifts: [] };
+let root = null;
+// Each panel draw takes a new ticket; a slower, older draw that finishes later is dropped.
+let panelTicket = 0;
+
+async function reload() {
+  held.bootstrap = await api.getBootstrapState();
+  if (held.bootstrap.church_configured) {
+    held.members = await api.listMembers();
+    held.gifts = await api.listContributions(100);
+  }
+  await drawPage();
+}
+
+async function drawPage() {
+  if (!held.bootstrap.church_configured) {
+    drawSetup();
+    return;
+  }
+  drawMain();
+  await drawPanel("giving");
+}
+
+// ---- setup screen ----
+
+function drawSetup() {
+  panelTicket++;
+  const form = el(
+    "form",
+    { id: "setup-form", class: "card" },
+    field("Church name", el("input", { name: "name", type: "text", required: true })),
+    field("Admin PIN (6+ chars)", el("input", { name: "pin", type: "password", required: true, minlength: 6 })),
+    el("button", { type: "submit" }, "Create local profile"),
+  );
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    guarded(async () => {
+      await api.setupChurch(fieldText(form, "name"), fieldText(form, "pin"));
+      await reload();
+    });
+  });
+  root.replaceChildren(
+    el(
+      "div",
+      { class: "shell" },
+      el("h1", {}, "Amberwickfold Desktop"),
+      el("p", { class: "muted" }, "First launch — works offline. Set up your local church profile."),
+      form,
+    ),
+  );
+}
+
+// ---- main screen ----
+
+const TABS = [
+  ["giving", "Giving"],
+  ["people", "People"],
+  ["pledges", "Pledges"],
+  ["reports", "Reports"],
+  ["backup", "Backup"],
+];
+
+function drawMain() {
+  const b = held.bootstrap;
+  const lockButton = b.session_unlocked
+    ? el("button", { id: "lock-btn", type: "button", onclick: onLock }, "Lock")
+    : el("button", { id: "unlock-btn", type: "button", onclick: onUnlock }, "Unlock");
+  const tabs = el(
+    "nav",
+    { class: "tabs" },
+    TABS.map(([key, caption]) =>
+      el("button", { type: "button", "data-tab": key, class: key === "giving" ? "active" : null }, caption),
+    ),
+  );
+  tabs.addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-tab]");
+    if (!button) return;
+    for (const other of tabs.querySelectorAll("button")) other.classList.remove("active");
+    button.classList.add("active");
+    drawPanel(button.dataset.tab);
+  });
+  root.replaceChildren(
+    el(
+      "div",
+      { class: "shell" },
+      el(
+        "header",
+        { class: "top" },
+        el(
+          "div",
+          {},
+          el("h1", {}, b.church_name ?? ""),
+          el("p", { class: "muted" }, "Local SQLite · ", b.session_unlocked ? "Unlocked" : "Locked"),
+          el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", b.db_path ?? ""),
+        ),
+        lockButton,
+      ),
+      tabs,
+      el("section", { id: "panel" }),
+    ),
+  );
+}
+
+function onUnlock() {
+  guarded(async () => {
+    const pin = await maskedPrompt("Admin PIN");
+    if (!pin) return;
+    await api.unlockSession(pin);
+    await reload();
+  });
+}
+
+function onLock() {
+  guarded(async () => {
+    await api.lockSession();
+    await reload();
+  });
+}
+
+const PANELS = {
+  giving: drawGiving,
+  people: drawPeople,
+  pledges: drawPledges,
+  reports: drawReports,
+  backup: drawBackup,
+};
+
+// Draws a tab's panel; a failing call while drawing is shown in an alert.
+async function drawPanel(key) {
+  const ticket = ++panelTicket;
+  const current = () => ticket === panelTicket;
+  const panel = document.getElementById("panel");
+  if (!panel) return;
+  try {
+    await PANELS[key](panel, current);
+  } catch (error) {
+    if (current()) window.alert(errorText(error));
+  }
+}
+
+// After a change: reload (which draws Giving), then the action's own panel.
+async function afterChange(key) {
+  await reload();
+  await drawPanel(key);
+}
+
+// ---- Giving ----
+
+async function drawGiving(panel, current) {
+  const balances = await api.pledgeBalances();
+  if (!current()) return;
+  const openPledges = balances.filter((p) => p.outstanding_cents > 0);
+  const canChange = held.bootstrap.session_unlocked === true;
+
+  const parts = [];
+  if (!canChange) {
+    parts.push(
+      el(
+        "div",
+        { class: "banner warn" },
+        "The session is locked. Unlock with your admin PIN before recording gifts or making changes.",
+      ),
+    );
+  }
+
+  const fundSelect = el("select", { id: "fund-select", name: "fund" });
+  const recordCard = el("div", { class: "card" }, el("h2", {}, "Record offering"));
+  if (held.members.length === 0) {
+    recordCard.append(el("p", { class: "muted" }, "Add members on the People tab before recording gifts."));
+  } else {
+    const form = el(
+      "form",
+      { id: "give-form" },
+      field("Member", el("select", { name: "member", required: true }, memberOptions())),
+      field("Fund", fundSelect),
+      field(
+        "Apply to pledge (optional)",
+        el(
+          "select",
+          { name: "pledge" },
+          el("option", { value: "" }, "— none —"),
+          openPledges.map((p) =>
+            el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
+          ),
+        ),
+      ),
+      field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
+      field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
+      field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
+      el("button", { type: "submit", disabled: !canChange }, "Save offering"),
+    );
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      const pledge = fieldText(form, "pledge");
+      guarded(async () => {
+        await api.recordContribution({
+          memberId: fieldText(form, "member"),
+          fundId: fieldText(form, "fund"),
+          amountCents: dollarsToCents(fieldText(form, "amount")),
+          giftDate: fieldText(form, "date"),
+          method: fieldText(form, "method"),
+          memo: null,
+          pledgeId: pledge === "" ? null : pledge,
+        });
+        await afterChange("giving");
+      });
+    });
+    recordCard.append(form);
+  }
+  parts.push(recordCard);
+
+  const rows = held.gifts.map((g) => [
+    g.gift_date,
+    g.member_name,
+    g.fund_name,
+    money(g.amount_cents),
+    g.status,
+    g.status === "POSTED" && canChange
+      ? [
+          el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
+          " ",
+          el("button", { type: "button", onclick: () => onVoid(g.id) }, "Void"),
+        ]
+      : "",
+  ]);
+  parts.push(
+    el(
+      "div",
+      { class: "card" },
+      el("h2", {}, "History"),
+      table(["Date", "Member", "Fund", "Amount", "Status", ""], rows),
+    ),
+  );
+  panel.replaceChildren(...parts);
+
+  const funds = await api.listFunds();
+  if (!current()) return;
+  fundSelect.replaceChildren(...fundOptions(funds));
+}
+
+function onVoid(id) {
+  const reason = window.prompt("Reason for void? (at least 3 characters)");
+  if (!reason || [...reason.trim()].length < 3) return;
+  guarded(async () => {
+    await api.voidContribution(id, reason);
+    await afterChange("giving");
+  });
+}
+
+function onCorrect(id) {
+  const gift = held.gifts.find((g) => g.id === id);
+  if (!gift) return;
+  const entry = window.prompt("New amount ($)", String(gift.amount_cents / 100));
+  if (entry === null || entry === "") return;
+  guarded(async () => {
+    await api.correctContribution({
+      id: gift.id,
+      amountCents: dollarsToCents(entry),
+      giftDate: gift.gift_date,
+      fundId: gift.fund_id,
+      memo: gift.memo,
+    });
+    await afterChange("giving");
+  });
+}
+
+// ---- People ----
+
+async function drawPeople(panel) {
+  const form = el(
+    "form",
+    { id: "member-form" },
+    field("First", el("input", { name: "first", type: "text", required: true })),
+    field("Last", el("input", { name: "last", type: "text", required: true })),
+    el("button", { type: "submit" }, "Add"),
+  );
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    guarded(async () => {
+      await api.createMember(fieldText(form, "first"), fieldText(form, "last"), null);
+      await afterChange("people");
+    });
+  });
+  const list = el(
+    "ul",
+    {},
+    held.members.map((m) =>
+      el(
+        "li",
+        {},
+        `${m.last_name}, ${m.first_name} — lifetime ${money(m.giving_total_cents)}`,
+        " ",
+        el("button", { type: "button", onclick: () => onEditName(m) }, "Edit name"),
+      ),
+    ),
+  );
+  panel.replaceChildren(
+    el("div", { class: "card" }, el("h2", {}, "Add member"), form),
+    el("div", { class: "card" }, el("h2", {}, "Members"), list),
+  );
+}
+
+function onEditName(member) {
+  const firstName = window.prompt("First name", member.first_name);
+  if (!firstName) return;
+  const lastName = window.prompt("Last name", member.last_name);
+  if (!lastName) return;
+  guarded(async () => {
+    await api.updateMember({
+      id: member.id,
+      firstName,
+      lastName,
+      householdId: member.household_id,
+      email: member.email,
+      phone: member.phone,
+      active: member.active,
+    });
+    await afterChange("people");
+  });
+}
+
+// ---- Pledges ----
+
+async function drawPledges(panel, current) {
+  const balances = await api.pledgeBalances();
+  const funds = await api.listFunds();
+  if (!current()) return;
+  const form = el(
+    "form",
+    { id: "pledge-form" },
+    field("Member", el("select", { name: "member" }, memberOptions())),
+    field("Fund", el("select", { name: "fund" }, fundOptions(funds))),
+    field("Label", el("input", { name: "label", type: "text", required: true })),
+    field("Target ($)", el("input", { name: "target", type: "number", step: "0.01", required: true })),
+    field("Start", el("input", { name: "start", type: "date", value: today() })),
+    el("button", { type: "submit" }, "Save pledge"),
+  );
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    guarded(async () => {
+      await api.createPledge({
+        memberId: fieldText(form, "member"),
+        fundId: fieldText(form, "fund"),
+        label: fieldText(form, "label"),
+        targetCents: dollarsToCents(fieldText(form, "target")),
+        startDate: fieldText(form, "start"),
+        endDate: null,
+      });
+      await afterChange("pledges");
+    });
+  });
+  const rows = balances.map((p) => [p.member_name, p.label, money(p.paid_cents), money(p.outstanding_cents)]);
+  panel.replaceChildren(
+    el("div", { class: "card" }, el("h2", {}, "New pledge"), form),
+    el("div", { class: "card" }, el("h2", {}, "Balances"), table(["Member", "Pledge", "Paid", "Outstanding"], rows)),
+  );
+}
+
+// ---- Reports ----
+
+async function drawReports(panel, current) {
+  const year = thisYear();
+  const summary = await api.financialSummary(`${year}-01-01`, `${year}-12-31`);
+  const statement = held.members.length > 0 ? await api.memberStatement(held.members[0].id, year) : null;
+  const audit = await api.listContributionAudit(30);
+  if (!current()) return;
+
+  const parts = [
+    el(
+      "div",
+      { class: "card" },
+      el("h2", {}, `${year} summary`),
+      el("p", {}, "Grand total: ", el("strong", {}, money(summary.grand_total_cents))),
+      el(
+        "ul",
+        {},
+        summary.fund_totals.map((f) => el("li", {}, `${f.fund_name}: ${money(f.total_cents)}`)),
+      ),
+    ),
+  ];
+  if (statement) {
+    parts.push(
+      el(
+        "div",
+        { class: "card" },
+        el("h2", {}, "Contribution statement — ", statement.member_name),
+        el("p", {}, "Year total: ", el("strong", {}, money(statement.total_cents))),
+        table(
+          ["Date", "Fund", "Amount", "Status"],
+          statement.lines.map((l) => [l.gift_date, l.fund_name, money(l.amount_cents), l.status]),
+        ),
+      ),
+    );
+  } else {
+    parts.push(el("p", { class: "muted" }, "Add members and gifts to generate contribution statements."));
+  }
+  parts.push(
+    el(
+      "div",
+      { class: "card" },
+      el("h2", {}, "Audit trail (recent)"),
+      table(
+        ["When", "Action", "Contribution", "By"],
+        audit.map((a) => [a.created_at.slice(0, 19), a.action, `${a.contribution_id.slice(0, 8)}…`, a.actor]),
+      ),
+    ),
+  );
+  panel.replaceChildren(...parts);
+}
+
+// ---- Backup ----
+
+function fileInput(id, onFile) {
+  const input = el("input", { id, type: "file", accept: ".json,application/json" });
+  input.addEventListener("change", () => {
+    const file = input.files && input.files[0];
+    if (!file) return;
+    // Cleared so that choosing the same file again starts a new import.
+    Promise.resolve(onFile(file)).finally(() => {
+      input.value = "";
+    });
+  });
+  return input;
+}
+
+async function drawBackup(panel) {
+  const preview = el("pre", { id: "online-preview", class: "muted" });
+  panel.replaceChildren(
+    el(
+      "div",
+      { class: "card" },
+      el("h2", {}, "Local backup"),
+      el(
+        "p",
+        { class: "muted" },
+        "Unlock your PIN first. Encrypted backups use Argon2id + AES-256-GCM (password 8+ characters).",
+      ),
+      el("button", { id: "export-backup", type: "button", onclick: onExportPlain }, "Export plaintext backup"),
+      " ",
+      el("button", { id: "export-backup-enc", type: "button", onclick: onExportEncrypted }, "Export encrypted backup"),
+      el("br"),
+      el("label", { class: "file-label" }, "Import plaintext backup", fileInput("import-backup", onImportPlain)),
+      " ",
+      el(
+        "label",
+        { class: "file-label" },
+        "Import encrypted backup",
+        fileInput("import-backup-enc", onImportEncrypted),
+      ),
+    ),
+    el(
+      "div",
+      { class: "card" },
+      el("h2", {}, "Import from Amberwickfold Online"),
+      el("p", { class: "muted" }, "Use JSON from Online → Backup & Restore. Preview before import."),
+      el(
+        "label",
+        { class: "file-label" },
+        "Online backup JSON",
+        fileInput("import-online", (file) => onImportOnline(file, preview)),
+      ),
+      preview,
+    ),
+  );
+}
+
+function onExportPlain() {
+  guarded(async () => {
+    const text = await api.exportBackup();
+    offerDownload(text, `amberwickfold-desktop-backup-${today()}.json`);
+  });
+}
+
+function onExportEncrypted() {
+  return guarded(async () => {
+    const password = await maskedPrompt("Backup encryption password (8+ characters)");
+    if (!password) return;
+    const text = await api.exportBackupEncrypted(password);
+    offerDownload(text, `amberwickfold-encrypted-backup-${today()}.json`);
+  });
+}
+
+function onImportPlain(file) {
+  return guarded(async () => {
+    const text = await file.text();
+    const replace = window.confirm("Replace all existing records? Choose Cancel to merge (if supported).");
+    await api.importBackup(text, replace);
+    await reload();
+    window.alert("Import complete.");
+  });
+}
+
+function onImportEncrypted(file) {
+  return guarded(async () => {
+    const password = await maskedPrompt("Backup encryption password");
+    if (!password) return;
+    const replace = window.confirm(
+      "Replace all existing records after restore? Cancel keeps current data if import fails.",
+    );
+    const text = await file.text();
+    await api.importBackupEncrypted(text, password, replace);
+    await reload();
+    window.alert("Encrypted backup restored.");
+  });
+}
+
+function onImportOnline(file, previewElement) {
+  return guarded(async () => {
+    const text = await file.text();
+    const preview = await api.previewOnlineImport(text);
+    previewElement.textContent = JSON.stringify(preview, null, 2);
+    if (preview.duplicate && !window.confirm("This backup was imported before. Replace existing data?")) return;
+    if (
+      !window.confirm(
+        `Import ${preview.people} people and ${preview.contributions} gifts from ${preview.church_name}?`,
+      )
+    ) {
+      return;
+    }
+    const result = await api.importOnlineBackup(text, preview.duplicate);
+    await reload();
+    window.alert(
+      result.totals_match
+        ? "Import complete — totals reconciled."
+        : "Import complete — contribution totals differ; review reports.",
+    );
+  });
+}
+
+// ---- start ----
+
+function start() {
+  root = document.getElementById("app");
+  if (!root) throw new Error("Missing #app");
+  reload().catch((error) => {
+    panelTicket++;
+    root.replaceChildren(
+      el(
+        "div",
+        { class: "banner warn" },
+        el(
+          "strong",
+          {},
+          "The desktop back end is unavailable. Open this page in the Amberwickfold Desktop program, not in a web browser.",
+        ),
+        el("br"),
+        errorText(error),
+      ),
+    );
+  });
+}
+
+start();

@@ -69,6 +69,27 @@ void TestApp::setup_and_unlock(const std::string& church) {
   ok("unlock_session", {{"admin_pin", "123456"}});
 }
 
+namespace {
+
+template <class LockFn>
+void poison(LockFn lock) {
+  try {
+    auto held = lock();
+    throw std::runtime_error("fault while holding the lock");
+  } catch (const std::runtime_error&) {
+  }
+}
+
+}  // namespace
+
+void TestApp::poison_db_lock() {
+  poison([&] { return state_->lock_db(); });
+}
+
+void TestApp::poison_session_lock() {
+  poison([&] { return state_->lock_session(); });
+}
+
 std::int64_t TestApp::count(const std::string& sql) {
   auto stmt = db::query_row(raw_db(), sql);
   if (!stmt) throw std::runtime_error(stmt.error());

@@ -50,6 +50,10 @@ class TestApp {
   // Sets up the church with PIN "123456" and unlocks the session.
   void setup_and_unlock(const std::string& church = "Grace Chapel");
 
+  // Leaves the lock poisoned, as an exception escaping while it was held does.
+  void poison_db_lock();
+  void poison_session_lock();
+
   // Single-value query helpers against the inspection connection.
   std::int64_t count(const std::string& sql);
   std::string text(const std::string& sql);

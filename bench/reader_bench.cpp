@@ -1,0 +1,134 @@
+// Reading a large plain backup document: a church with thousands of members and a hundred
+// thousand gifts, in the exported pretty layout. Reports bytes per second for both entries.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "backup/reader.hpp"
+
+namespace {
+
+struct Sizes {
+  int households = 2000;
+  int members = 5000;
+  int funds = 12;
+  int pledges = 3000;
+  int contributions = 100000;
+};
+
+using Member = std::pair<const char*, std::string>;
+
+// Appends one row object at the exported indentation (rows at 6 spaces, their members at 8).
+template <class... Members>
+void row(std::string& out, bool first, const Members&... members) {
+  out += first ? "\n      {" : ",\n      {";
+  bool first_member = true;
+  auto member = [&](const Member& m) {
+    out += first_member ? "\n        \"" : ",\n        \"";
+    first_member = false;
+    out += m.first;
+    out += "\": ";
+    out += m.second;
+  };
+  (member(members), ...);
+  out += "\n      }";
+}
+
+std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
+std::string id(const char* kind, int n) { return quoted(fmt::format("{}{:07d}-0000-4000-8000-000000000000", kind, n)); }
+
+std::string build_document(const Sizes& s) {
+  const std::string ts = quoted("2026-03-01T10:00:00.123456+00:00");
+  std::string out = "{\n  \"format\": \"amberwickfold-desktop-backup\",\n  \"version\": 1,\n  \"exported_at\": " + ts +
+                    ",\n  \"church_name\": \"St. Ren\xC3\xA9\",\n  \"checksum_sha256\": \"" + std::string(64, 'a') +
+                    "\",\n  \"data\": {";
+  auto list = [&](const char* key, int count, auto&& write_row, bool last = false) {
+    out += fmt::format("\n    \"{}\": [", key);
+    for (int i = 0; i < count; ++i) write_row(i);
+    out += count == 0 ? "]" : "\n    ]";
+    if (!last) out += ",";
+  };
+  const std::string null = "null";
+  list("households", s.households, [&](int i) {
+    row(out, i == 0, Member{"id", id("h", i)}, Member{"name", quoted(fmt::format("Household \\\"{}\\\"", i))},
+        Member{"created_at", ts}, Member{"updated_at", ts});
+  });
+  list("members", s.members, [&](int i) {
+    row(out, i == 0, Member{"id", id("m", i)}, Member{"household_id", i % 3 ? id("h", i % s.households) : null},
+        Member{"first_name", quoted("Zo\xC3\xAB")}, Member{"last_name", quoted(fmt::format("Member{}", i))},
+        Member{"email", i % 2 ? quoted("member@example.org") : null}, Member{"phone", null},
+        Member{"active", i % 7 ? "true" : "false"}, Member{"created_at", ts}, Member{"updated_at", ts});
+  });
+  list("funds", s.funds, [&](int i) {
+    row(out, i == 0, Member{"id", id("f", i)}, Member{"name", quoted(fmt::format("Fund {}", i))},
+        Member{"sort_order", std::to_string(i * 10)});
+  });
+  list("pledges", s.pledges, [&](int i) {
+    row(out, i == 0, Member{"id", id("p", i)}, Member{"member_id", id("m", i % s.members)},
+        Member{"fund_id", id("f", i % s.funds)}, Member{"label", quoted("2026 pledge")},
+        Member{"target_cents", std::to_string(120000 + i)}, Member{"start_date", quoted("2026-01-01")},
+        Member{"end_date", i % 2 ? quoted("2026-12-31") : null}, Member{"created_at", ts}, Member{"updated_at", ts});
+  });
+  list("contributions", s.contributions, [&](int i) {
+    const bool voided = i % 50 == 0;
+    row(out, i == 0, Member{"id", id("g", i)}, Member{"member_id", id("m", i % s.members)},
+        Member{"fund_id", id("f", i % s.funds)}, Member{"pledge_id", i % 5 ? null : id("p", i % s.pledges)},
+        Member{"amount_cents", std::to_string(2500 + i % 10000)}, Member{"gift_date", quoted("2026-02-14")},
+        Member{"method", quoted("CHECK")}, Member{"memo", i % 4 ? null : quoted("In memory of\\n\\tA. Smith")},
+        Member{"status", quoted(voided ? "VOIDED" : "POSTED")}, Member{"voided_at", voided ? ts : null},
+        Member{"void_reason", voided ? quoted("Duplicate") : null}, Member{"created_at", ts},
+        Member{"updated_at", ts});
+  });
+  list(
+      "contribution_audit", s.contributions,
+      [&](int i) {
+        row(out, i == 0, Member{"id", id("a", i)}, Member{"contribution_id", id("g", i)},
+            Member{"action", quoted("CREATE")}, Member{"actor", quoted("admin")},
+            Member{"detail_json", quoted(fmt::format(R"({{\"amount_cents\":{},\"gift_date\":\"2026-02-14\"}})",
+                                                     2500 + i % 10000))},
+            Member{"created_at", ts});
+      },
+      true);
+  out += "\n  }\n}";
+  return out;
+}
+
+const std::string& document() {
+  static const std::string text = build_document(Sizes{});
+  return text;
+}
+
+template <class Read>
+void run(benchmark::State& state, const std::string& text, Read read) {
+  for (auto _ : state) {
+    auto r = read(text);
+    if (!r.ok()) {
+      state.SkipWithError(r.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ReadBackupText(benchmark::State& state) { run(state, document(), awf::backup::read_backup_text); }
+BENCHMARK(BM_ReadBackupText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadBackupBytes(benchmark::State& state) { run(state, document(), awf::backup::read_backup_bytes); }
+BENCHMARK(BM_ReadBackupBytes)->Unit(benchmark::kMillisecond);
+
+// An unknown key whose value nests a million levels deep: skipped in one pass.
+void BM_SkipDeepUnknownValue(benchmark::State& state) {
+  constexpr std::size_t kDepth = 1'000'000;
+  const std::string text = R"({"junk":)" + std::string(kDepth, '[') + std::string(kDepth, ']') +
+                           R"(,"format":"f","version":1,"exported_at":"t","church_name":"c",)"
+                           R"("checksum_sha256":"s","data":[[],[],[],[],[],[]]})";
+  run(state, text, awf::backup::read_backup_text);
+}
+BENCHMARK(BM_SkipDeepUnknownValue)->Unit(benchmark::kMillisecond);
+
+}  // namespace

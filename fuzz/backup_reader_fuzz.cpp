@@ -1,0 +1,39 @@
+// libFuzzer target for the two whole-document backup readers. Any byte sequence must give a
+// record or a positioned fault text; beyond not crashing, the two entries must agree wherever
+// their inputs agree.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "backup/reader.hpp"
+#include "core/text.hpp"
+
+namespace {
+
+void require(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace awf;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto text = backup::read_backup_text(input);
+  const auto bytes = backup::read_backup_bytes(input);
+
+  for (const auto* r : {&text, &bytes}) {
+    if (r->ok()) continue;
+    // Every fault carries its position, and the text stays valid UTF-8 for the page.
+    require(r->error().find(" at line ") != std::string::npos);
+    require(core::is_valid_utf8(r->error()));
+  }
+  // Byte input only adds the UTF-8 check: what it accepts, text input reads the same way.
+  if (bytes.ok()) require(text.ok() && *text == *bytes);
+  // On UTF-8 input the check never fires, so both entries give the same outcome.
+  if (core::is_valid_utf8(input)) {
+    require(text.ok() == bytes.ok());
+    if (!text.ok()) require(text.error() == bytes.error());
+  }
+  return 0;
+}

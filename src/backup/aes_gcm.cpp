@@ -1,0 +1,95 @@
+#include "backup/aes_gcm.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace awf::backup {
+namespace {
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+// GCM's limit: 2^39 - 256 bits of plaintext under one nonce.
+constexpr std::uint64_t kMaxGcmPlaintextBytes = (std::uint64_t{1} << 36) - 32;
+// EVP takes int lengths, so long inputs go through in pieces.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 30;
+
+auto* as_bytes(char* p) { return reinterpret_cast<unsigned char*>(p); }
+auto* as_bytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+
+// Runs the cipher over `in` into `out` (same length; GCM is a stream mode).
+bool update_all(EVP_CIPHER_CTX* ctx, bool encrypt, std::string_view in, char* out) {
+  std::size_t done = 0;
+  while (done < in.size()) {
+    const std::size_t n = std::min(kChunkBytes, in.size() - done);
+    int written = 0;
+    const int ok = encrypt ? EVP_EncryptUpdate(ctx, as_bytes(out + done), &written, as_bytes(in.data() + done),
+                                               static_cast<int>(n))
+                           : EVP_DecryptUpdate(ctx, as_bytes(out + done), &written, as_bytes(in.data() + done),
+                                               static_cast<int>(n));
+    if (ok != 1 || static_cast<std::size_t>(written) != n) return false;
+    done += n;
+  }
+  return true;
+}
+
+CipherCtx start(bool encrypt, std::span<const std::uint8_t, kGcmKeyBytes> key,
+                std::span<const std::uint8_t, kGcmNonceBytes> nonce) {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return nullptr;
+  const auto init = encrypt ? &EVP_EncryptInit_ex : &EVP_DecryptInit_ex;
+  if (init(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) return nullptr;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kGcmNonceBytes), nullptr) != 1) {
+    return nullptr;
+  }
+  if (init(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) return nullptr;
+  return ctx;
+}
+
+}  // namespace
+
+std::optional<std::string> aes256_gcm_seal(std::span<const std::uint8_t, kGcmKeyBytes> key,
+                                           std::span<const std::uint8_t, kGcmNonceBytes> nonce,
+                                           std::string_view plaintext) {
+  if (plaintext.size() > kMaxGcmPlaintextBytes) return std::nullopt;
+  CipherCtx ctx = start(true, key, nonce);
+  if (!ctx) return std::nullopt;
+  std::string sealed(plaintext.size() + kGcmTagBytes, '\0');
+  if (!update_all(ctx.get(), true, plaintext, sealed.data())) return std::nullopt;
+  int tail = 0;
+  if (EVP_EncryptFinal_ex(ctx.get(), as_bytes(sealed.data() + plaintext.size()), &tail) != 1 || tail != 0) {
+    return std::nullopt;
+  }
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagBytes),
+                          sealed.data() + plaintext.size()) != 1) {
+    return std::nullopt;
+  }
+  return sealed;
+}
+
+std::optional<std::string> aes256_gcm_open(std::span<const std::uint8_t, kGcmKeyBytes> key,
+                                           std::span<const std::uint8_t, kGcmNonceBytes> nonce,
+                                           std::string_view sealed) {
+  if (sealed.size() < kGcmTagBytes) return std::nullopt;
+  const std::string_view ciphertext = sealed.substr(0, sealed.size() - kGcmTagBytes);
+  std::string tag(sealed.substr(ciphertext.size()));
+  CipherCtx ctx = start(false, key, nonce);
+  if (!ctx) return std::nullopt;
+  std::string plaintext(ciphertext.size(), '\0');
+  bool ok = update_all(ctx.get(), false, ciphertext, plaintext.data()) &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTagBytes), tag.data()) == 1;
+  int tail = 0;
+  ok = ok && EVP_DecryptFinal_ex(ctx.get(), as_bytes(plaintext.data() + plaintext.size()), &tail) == 1 && tail == 0;
+  if (!ok) {
+    OPENSSL_cleanse(plaintext.data(), plaintext.size());
+    return std::nullopt;
+  }
+  return plaintext;
+}
+
+}  // namespace awf::backup

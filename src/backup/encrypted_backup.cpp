@@ -1,0 +1,195 @@
+#include "backup/encrypted_backup.hpp"
+
+#include <openssl/crypto.h>
+
+#include <array>
+#include <span>
+#include <utility>
+
+#include "backup/aes_gcm.hpp"
+#include "backup/export.hpp"
+#include "backup/import.hpp"
+#include "backup/json_writer.hpp"
+#include "backup/key_derivation.hpp"
+#include "backup/reader.hpp"
+#include "backup/record_reader.hpp"
+#include "core/base64.hpp"
+#include "core/random.hpp"
+#include "core/sha256.hpp"
+#include "core/text.hpp"
+
+namespace awf::backup {
+namespace {
+
+constexpr std::size_t kMinPasswordChars = 8;
+
+constexpr std::array kEnvelopeFields{
+    field<&EncryptedBackupEnvelope::format>("format"),
+    field<&EncryptedBackupEnvelope::version>("version"),
+    field<&EncryptedBackupEnvelope::kdf>("kdf"),
+    field<&EncryptedBackupEnvelope::salt_b64>("salt_b64"),
+    field<&EncryptedBackupEnvelope::nonce_b64>("nonce_b64"),
+    field<&EncryptedBackupEnvelope::ciphertext_b64>("ciphertext_b64"),
+    field<&EncryptedBackupEnvelope::plaintext_checksum_sha256>("plaintext_checksum_sha256"),
+};
+constexpr auto kEnvelope = describe_record("struct EncryptedBackupEnvelope",
+                                           "struct EncryptedBackupEnvelope with 7 elements", kEnvelopeFields);
+
+// Wipes a buffer that held secret-derived bytes when it goes out of scope.
+class Wiped {
+ public:
+  explicit Wiped(std::string& s) : s_(s) {}
+  Wiped(const Wiped&) = delete;
+  Wiped& operator=(const Wiped&) = delete;
+  ~Wiped() { OPENSSL_cleanse(s_.data(), s_.size()); }
+
+ private:
+  std::string& s_;
+};
+
+template <std::size_t N>
+std::span<const std::uint8_t, N> fixed_bytes(const std::string& s) {
+  return std::span<const std::uint8_t, N>(reinterpret_cast<const std::uint8_t*>(s.data()), N);
+}
+
+std::string_view as_chars(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Length of the well-formed UTF-8 sequence at `at`, or of its longest valid prefix (at least
+// 1) with `valid` false, so that each maximal ill-formed part becomes one U+FFFD.
+std::size_t utf8_sequence(std::string_view s, std::size_t at, bool& valid) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b = byte(at);
+  valid = true;
+  if (b < 0x80) return 1;
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    valid = false;
+    return 1;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (at + k >= s.size() || byte(at + k) < lo || byte(at + k) > hi) {
+      valid = false;
+      return k;
+    }
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return need + 1;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (core::is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    bool valid = true;
+    const std::size_t n = utf8_sequence(bytes, at, valid);
+    if (valid) {
+      out.append(bytes.substr(at, n));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    at += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string write_envelope_pretty(const EncryptedBackupEnvelope& e) {
+  const auto quoted = [](const std::string& value) {
+    std::string out;
+    append_json_string(out, value);
+    return out;
+  };
+  const std::pair<std::string_view, std::string> members[] = {
+      {"format", quoted(e.format)},
+      {"version", std::to_string(e.version)},
+      {"kdf", quoted(e.kdf)},
+      {"salt_b64", quoted(e.salt_b64)},
+      {"nonce_b64", quoted(e.nonce_b64)},
+      {"ciphertext_b64", quoted(e.ciphertext_b64)},
+      {"plaintext_checksum_sha256", quoted(e.plaintext_checksum_sha256)},
+  };
+  std::string out = "{";
+  for (const auto& [key, value] : members) {
+    out += out.size() == 1 ? "\n  " : ",\n  ";
+    append_json_string(out, key);
+    out += ": ";
+    out += value;
+  }
+  out += "\n}";
+  return out;
+}
+
+Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text) {
+  return read_document(text, InputKind::Text, kEnvelope);
+}
+
+Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
+                                                 std::string_view password, const core::Clock& clock) {
+  if (core::count_chars(password) < kMinPasswordChars) return fail(kShortPasswordText);
+  AWF_TRY_ASSIGN(const std::string plaintext, export_backup_json(conn, church_name, clock));
+
+  EncryptedBackupEnvelope envelope;
+  envelope.format = kEncryptedFormat;
+  envelope.version = kEncryptedVersion;
+  envelope.kdf = kEncryptedKdf;
+  envelope.plaintext_checksum_sha256 = core::sha256_hex(plaintext);
+
+  std::array<std::uint8_t, kBackupSaltBytes> salt{};
+  std::array<std::uint8_t, kGcmNonceBytes> nonce{};
+  AWF_TRY(core::fill_random(salt));
+  AWF_TRY(core::fill_random(nonce));
+  AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, as_chars(salt)));
+  std::optional<std::string> sealed = aes256_gcm_seal(key.bytes(), nonce, plaintext);
+  if (!sealed) return fail(kEncryptionFailedText);
+
+  envelope.salt_b64 = core::base64_encode(as_chars(salt));
+  envelope.nonce_b64 = core::base64_encode(as_chars(nonce));
+  envelope.ciphertext_b64 = core::base64_encode(*sealed);
+  return write_envelope_pretty(envelope);
+}
+
+Status import_encrypted_backup_json(db::Connection& conn, std::string_view envelope_text, std::string_view password,
+                                    bool replace) {
+  AWF_TRY_ASSIGN(const EncryptedBackupEnvelope envelope, read_envelope_text(envelope_text));
+  if (envelope.format != kEncryptedFormat) return fail(kUnsupportedEncryptedFormatText);
+  if (envelope.version != kEncryptedVersion) return fail(kUnsupportedEncryptedVersionText);
+  const std::optional<std::string> salt = core::base64_decode(envelope.salt_b64);
+  if (!salt) return fail(kInvalidSaltText);
+  const std::optional<std::string> nonce = core::base64_decode(envelope.nonce_b64);
+  if (!nonce) return fail(kInvalidNonceText);
+  const std::optional<std::string> sealed = core::base64_decode(envelope.ciphertext_b64);
+  if (!sealed) return fail(kInvalidCiphertextText);
+
+  // The key is derived before the nonce's length is looked at, so a wrong-length nonce costs
+  // the same as any other failure after decoding.
+  AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, *salt));
+  if (nonce->size() != kGcmNonceBytes) return fail(kInvalidNonceText);
+  std::optional<std::string> plaintext = aes256_gcm_open(key.bytes(), fixed_bytes<kGcmNonceBytes>(*nonce), *sealed);
+  if (!plaintext) return fail(kDecryptionFailedText);
+  const Wiped wipe_plaintext(*plaintext);
+
+  if (core::sha256_hex(*plaintext) != envelope.plaintext_checksum_sha256) return fail(kIntegrityFailedText);
+  // Only the shape is checked here; the plain import reads the text again and checks the rest.
+  if (!read_backup_bytes(*plaintext).ok()) return fail(kInvalidInnerBackupText);
+  std::string text = utf8_lossy(*plaintext);
+  const Wiped wipe_text(text);
+  return import_backup_json(conn, text, replace);
+}
+
+}  // namespace awf::backup

@@ -1,0 +1,39 @@
+#pragma once
+// The plain backup export: every row of the six record tables as one pretty document.
+#include <string>
+#include <string_view>
+
+#include "app/app_state.hpp"
+#include "backup/document.hpp"
+#include "core/clock.hpp"
+#include "core/result.hpp"
+#include "db/connection.hpp"
+
+namespace awf::backup {
+
+// The name written when no church profile exists yet.
+inline constexpr const char* kDefaultChurchName = "Church";
+
+// One result row of a table's export query (columns in field order) as its record; the first
+// column that cannot be read as its field's kind fails the row.
+Result<HouseholdRow> row_to_HouseholdRow(const db::Statement& row);
+Result<MemberRow> row_to_MemberRow(const db::Statement& row);
+Result<FundRow> row_to_FundRow(const db::Statement& row);
+Result<PledgeRow> row_to_PledgeRow(const db::Statement& row);
+Result<ContributionRow> row_to_ContributionRow(const db::Statement& row);
+Result<AuditRow> row_to_AuditRow(const db::Statement& row);
+
+// All six tables, each read completely before the next.
+Result<BackupData> read_backup_data(db::Connection& conn);
+
+// The document text of the connection's current contents, stamped with one reading of `clock`.
+// The caller holds the database lock for the whole call.
+Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name, const core::Clock& clock);
+
+// The profile's name, or "Church" when no profile exists; the caller holds the database lock.
+Result<std::string> read_church_name(db::Connection& conn);
+
+// Command body: the church's name (or the default) and the document, under the database lock.
+Result<std::string> export_backup(AppState& state);
+
+}  // namespace awf::backup

@@ -1,0 +1,113 @@
+#include "backup/import.hpp"
+
+#include <vector>
+
+#include "access/session.hpp"
+#include "backup/checksum.hpp"
+#include "backup/reader.hpp"
+#include "db/planner.hpp"
+#include "db/transaction.hpp"
+
+namespace awf::backup {
+
+namespace {
+
+// Children first, so the foreign keys hold after each statement. Funds are never deleted.
+constexpr std::string_view kDeleteBatch =
+    "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
+    "             DELETE FROM members; DELETE FROM households;";
+
+constexpr std::string_view kInsertHousehold =
+    "INSERT OR REPLACE INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?4)";
+constexpr std::string_view kInsertMember =
+    "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
+    "updated_at)\n"
+    "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
+// A fund that already exists keeps its own name and sort order.
+constexpr std::string_view kInsertFund = "INSERT OR IGNORE INTO funds (id, name, sort_order) VALUES (?1,?2,?3)";
+constexpr std::string_view kInsertPledge =
+    "INSERT OR REPLACE INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, "
+    "created_at, updated_at)\n"
+    "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
+constexpr std::string_view kInsertContribution =
+    "INSERT OR REPLACE INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, "
+    "memo, status, voided_at, void_reason, created_at, updated_at)\n"
+    "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
+constexpr std::string_view kInsertAudit =
+    "INSERT OR REPLACE INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)\n"
+    "             VALUES (?1,?2,?3,?4,?5,?6)";
+
+Status bind_row(db::Statement& s, const HouseholdRow& r) { return s.bind_all(r.id, r.name, r.created_at, r.updated_at); }
+
+Status bind_row(db::Statement& s, const MemberRow& r) {
+  return s.bind_all(r.id, r.household_id, r.first_name, r.last_name, r.email, r.phone, r.active, r.created_at,
+                    r.updated_at);
+}
+
+Status bind_row(db::Statement& s, const FundRow& r) { return s.bind_all(r.id, r.name, r.sort_order); }
+
+Status bind_row(db::Statement& s, const PledgeRow& r) {
+  return s.bind_all(r.id, r.member_id, r.fund_id, r.label, r.target_cents, r.start_date, r.end_date, r.created_at,
+                    r.updated_at);
+}
+
+Status bind_row(db::Statement& s, const ContributionRow& r) {
+  return s.bind_all(r.id, r.member_id, r.fund_id, r.pledge_id, r.amount_cents, r.gift_date, r.method, r.memo,
+                    r.status, r.voided_at, r.void_reason, r.created_at, r.updated_at);
+}
+
+Status bind_row(db::Statement& s, const AuditRow& r) {
+  return s.bind_all(r.id, r.contribution_id, r.action, r.actor, r.detail_json, r.created_at);
+}
+
+// One statement per table, run once per record in the document's order; the first failing
+// record ends the import. The statement is released before the caller can roll back.
+template <class Row>
+Status insert_rows(db::Connection& conn, std::string_view sql, const std::vector<Row>& rows) {
+  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
+  for (const Row& row : rows) {
+    AWF_TRY(bind_row(stmt, row));
+    AWF_TRY(stmt.execute());
+  }
+  return {};
+}
+
+Status write_rows(db::Connection& conn, const BackupData& d) {
+  AWF_TRY(insert_rows(conn, kInsertHousehold, d.households));
+  AWF_TRY(insert_rows(conn, kInsertMember, d.members));
+  AWF_TRY(insert_rows(conn, kInsertFund, d.funds));
+  AWF_TRY(insert_rows(conn, kInsertPledge, d.pledges));
+  AWF_TRY(insert_rows(conn, kInsertContribution, d.contributions));
+  AWF_TRY(insert_rows(conn, kInsertAudit, d.contribution_audit));
+  return {};
+}
+
+}  // namespace
+
+Status import_backup_json(db::Connection& conn, std::string_view text, bool replace) {
+  AWF_TRY_ASSIGN(const DesktopBackup backup, read_backup_text(text));
+  if (backup.format != kBackupFormat) return fail(kUnsupportedFormatText);
+  if (backup.version != kBackupVersion) return fail(kUnsupportedVersionText);
+  if (backup_data_checksum(backup.data) != backup.checksum_sha256) return fail(kChecksumMismatchText);
+
+  // Any return before commit() leaves through the transaction's ROLLBACK, deleted rows included.
+  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));
+  AWF_TRY(write_rows(conn, backup.data));
+  AWF_TRY(tx.commit());
+  // The import may have changed the table sizes by orders of magnitude.
+  (void)db::refresh_planner_statistics(conn);
+  return {};
+}
+
+Status import_backup(AppState& state, const std::string& backup_json, bool replace) {
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  {
+    // The session is tested before the text is looked at, and its lock released at once.
+    AWF_TRY_ASSIGN(auto session, state.lock_session());
+    if (!access::session_is_unlocked(*session, state.clock().now())) return fail(kImportLockedText);
+  }
+  return import_backup_json(*db, backup_json, replace);
+}
+
+}  // namespace awf::backup

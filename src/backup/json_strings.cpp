@@ -1,0 +1,169 @@
+#include "backup/json_strings.hpp"
+
+#include <cstdint>
+
+#include "core/text.hpp"
+
+namespace awf::backup {
+namespace {
+
+constexpr const char* kEofString = "EOF while parsing a string";
+constexpr const char* kControl = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kEndOfHexEscape = "unexpected end of hex escape";
+
+bool ends_plain_run(unsigned char b) { return b == '"' || b == '\\' || b < 0x20; }
+
+std::size_t plain_run_end(std::string_view in, std::size_t from) {
+  while (from < in.size() && !ends_plain_run(static_cast<unsigned char>(in[from]))) ++from;
+  return from;
+}
+
+// The same run, noting whether it holds any byte above 0x7F.
+std::size_t plain_run_end(std::string_view in, std::size_t from, bool& non_ascii) {
+  unsigned char seen = 0;
+  for (; from < in.size(); ++from) {
+    const auto b = static_cast<unsigned char>(in[from]);
+    if (ends_plain_run(b)) break;
+    seen |= b;
+  }
+  non_ascii = (seen & 0x80) != 0;
+  return from;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits after "\u"; a bad digit is reported after all four.
+bool read_hex_escape(JsonCursor& cur, std::uint32_t& unit) {
+  const std::string_view in = cur.input();
+  const std::size_t at = cur.offset();
+  if (in.size() - at < 4) {
+    cur.seek(in.size());
+    return cur.fail_here(kEofString);
+  }
+  cur.seek(at + 4);
+  unit = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int v = hex_value(in[at + k]);
+    if (v < 0) return cur.fail_here(kInvalidEscape);
+    unit = (unit << 4) | static_cast<std::uint32_t>(v);
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Requires the next byte to be `want`; the byte that differs is counted in the position.
+bool expect_escape_byte(JsonCursor& cur, char want) {
+  const int b = cur.peek();
+  if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
+  cur.advance();
+  if (b != static_cast<unsigned char>(want)) return cur.fail_here(kEndOfHexEscape);
+  return true;
+}
+
+bool read_unicode_escape(JsonCursor& cur, std::string& out) {
+  std::uint32_t lead = 0;
+  if (!read_hex_escape(cur, lead)) return false;
+  if (lead >= 0xDC00 && lead <= 0xDFFF) return cur.fail_here(kLoneSurrogate);
+  if (lead < 0xD800 || lead > 0xDBFF) {
+    append_utf8(out, lead);
+    return true;
+  }
+  if (!expect_escape_byte(cur, '\\') || !expect_escape_byte(cur, 'u')) return false;
+  std::uint32_t trail = 0;
+  if (!read_hex_escape(cur, trail)) return false;
+  if (trail < 0xDC00 || trail > 0xDFFF) return cur.fail_here(kLoneSurrogate);
+  append_utf8(out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+  return true;
+}
+
+// The cursor stands after the backslash. `out` is null when the string is only skipped.
+bool read_escape(JsonCursor& cur, std::string* out) {
+  const int b = cur.take();
+  char decoded = 0;
+  switch (b) {
+    case JsonCursor::kEnd: return cur.fail_here(kEofString);
+    case '"': decoded = '"'; break;
+    case '\\': decoded = '\\'; break;
+    case '/': decoded = '/'; break;
+    case 'b': decoded = '\b'; break;
+    case 'f': decoded = '\f'; break;
+    case 'n': decoded = '\n'; break;
+    case 'r': decoded = '\r'; break;
+    case 't': decoded = '\t'; break;
+    case 'u': {
+      if (out != nullptr) return read_unicode_escape(cur, *out);
+      std::uint32_t ignored = 0;
+      return read_hex_escape(cur, ignored);
+    }
+    default: return cur.fail_here(kInvalidEscape);
+  }
+  if (out != nullptr) *out += decoded;
+  return true;
+}
+
+}  // namespace
+
+bool read_string(JsonCursor& cur, std::string& out) {
+  out.clear();
+  const std::string_view in = cur.input();
+  // Escapes always decode to valid UTF-8, and a raw run ends at an ASCII byte, so checking the
+  // raw runs one by one checks the whole decoded text.
+  bool valid_utf8 = true;
+  for (;;) {
+    const std::size_t start = cur.offset();
+    bool non_ascii = false;
+    const std::size_t end = plain_run_end(in, start, non_ascii);
+    const std::string_view run = in.substr(start, end - start);
+    if (non_ascii && cur.checks_utf8() && valid_utf8) valid_utf8 = core::is_valid_utf8(run);
+    out.append(run);
+    cur.seek(end);
+    const int b = cur.take();
+    if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
+    if (b == '"') break;
+    if (b != '\\') return cur.fail_here(kControl);
+    if (!read_escape(cur, &out)) return false;
+  }
+  // Reported at the closing quote, after every other fault of the string.
+  if (!valid_utf8) return cur.fail_here("invalid unicode code point");
+  return true;
+}
+
+bool skip_string(JsonCursor& cur) {
+  const std::string_view in = cur.input();
+  for (;;) {
+    cur.seek(plain_run_end(in, cur.offset()));
+    const int b = cur.peek();
+    if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
+    // A skipped string reports a raw control byte before counting it.
+    if (b != '"' && b != '\\') return cur.fail_here(kControl);
+    cur.advance();
+    if (b == '"') return true;
+    if (!read_escape(cur, nullptr)) return false;
+  }
+}
+
+}  // namespace awf::backup

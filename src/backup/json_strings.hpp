@@ -1,0 +1,18 @@
+#pragma once
+// JSON strings: decoding the ones that are read (keys and text values) and scanning past the
+// ones that are skipped.
+#include <string>
+
+#include "backup/json_cursor.hpp"
+
+namespace awf::backup {
+
+// The cursor stands just after the opening quote. Decodes escapes with the surrogate-pair rules
+// into `out` (replaced) and leaves the cursor after the closing quote. Byte input must decode
+// to valid UTF-8.
+bool read_string(JsonCursor& cur, std::string& out);
+
+// As read_string, but builds nothing: no surrogate rules and no UTF-8 check.
+bool skip_string(JsonCursor& cur);
+
+}  // namespace awf::backup

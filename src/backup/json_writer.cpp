@@ -1,0 +1,217 @@
+#include "backup/json_writer.hpp"
+
+#include <charconv>
+
+namespace awf::backup {
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (b) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case 0x08: out += "\\b"; break;
+      case 0x09: out += "\\t"; break;
+      case 0x0A: out += "\\n"; break;
+      case 0x0C: out += "\\f"; break;
+      case 0x0D: out += "\\r"; break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += hex[b >> 4];
+          out += hex[b & 0x0F];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void JsonWriter::key(std::string_view name) {
+  next_item();
+  append_json_string(out_, name);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonWriter::value(std::string_view text) {
+  before_value();
+  append_json_string(out_, text);
+}
+
+void JsonWriter::value(const std::optional<std::string>& text) {
+  if (text) return value(std::string_view(*text));
+  before_value();
+  out_ += "null";
+}
+
+void JsonWriter::value(std::int64_t number) {
+  before_value();
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, number);
+  out_.append(buf, res.ptr);
+}
+
+void JsonWriter::value(bool flag) {
+  before_value();
+  out_ += flag ? "true" : "false";
+}
+
+void JsonWriter::open(char bracket) {
+  before_value();
+  out_ += bracket;
+  empty_.push_back(true);
+}
+
+// An empty container closes on its own line: "[]".
+void JsonWriter::close(char bracket) {
+  const bool empty = empty_.back();
+  empty_.pop_back();
+  if (!empty) new_line();
+  out_ += bracket;
+}
+
+// A value right after its key goes on the key's line; an array element starts its own.
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!empty_.empty()) next_item();
+}
+
+void JsonWriter::next_item() {
+  if (!empty_.back()) out_ += ',';
+  empty_.back() = false;
+  new_line();
+}
+
+void JsonWriter::new_line() {
+  if (!pretty_) return;
+  out_ += '\n';
+  out_.append(2 * empty_.size(), ' ');
+}
+
+namespace {
+
+void write(JsonWriter& w, const HouseholdRow& r) {
+  w.begin_object();
+  w.member("id", r.id);
+  w.member("name", r.name);
+  w.member("created_at", r.created_at);
+  w.member("updated_at", r.updated_at);
+  w.end_object();
+}
+
+void write(JsonWriter& w, const MemberRow& r) {
+  w.begin_object();
+  w.member("id", r.id);
+  w.member("household_id", r.household_id);
+  w.member("first_name", r.first_name);
+  w.member("last_name", r.last_name);
+  w.member("email", r.email);
+  w.member("phone", r.phone);
+  w.member("active", r.active);
+  w.member("created_at", r.created_at);
+  w.member("updated_at", r.updated_at);
+  w.end_object();
+}
+
+void write(JsonWriter& w, const FundRow& r) {
+  w.begin_object();
+  w.member("id", r.id);
+  w.member("name", r.name);
+  w.member("sort_order", r.sort_order);
+  w.end_object();
+}
+
+void write(JsonWriter& w, const PledgeRow& r) {
+  w.begin_object();
+  w.member("id", r.id);
+  w.member("member_id", r.member_id);
+  w.member("fund_id", r.fund_id);
+  w.member("label", r.label);
+  w.member("target_cents", r.target_cents);
+  w.member("start_date", r.start_date);
+  w.member("end_date", r.end_date);
+  w.member("created_at", r.created_at);
+  w.member("updated_at", r.updated_at);
+  w.end_object();
+}
+
+void write(JsonWriter& w, const ContributionRow& r) {
+  w.begin_object();
+  w.member("id", r.id);
+  w.member("member_id", r.member_id);
+  w.member("fund_id", r.fund_id);
+  w.member("pledge_id", r.pledge_id);
+  w.member("amount_cents", r.amount_cents);
+  w.member("gift_date", r.gift_date);
+  w.member("method", r.method);
+  w.member("memo", r.memo);
+  w.member("status", r.status);
+  w.member("voided_at", r.voided_at);
+  w.member("void_reason", r.void_reason);
+  w.member("created_at", r.created_at);
+  w.member("updated_at", r.updated_at);
+  w.end_object();
+}
+
+void write(JsonWriter& w, const AuditRow& r) {
+  w.begin_object();
+  w.member("id", r.id);
+  w.member("contribution_id", r.contribution_id);
+  w.member("action", r.action);
+  w.member("actor", r.actor);
+  w.member("detail_json", r.detail_json);
+  w.member("created_at", r.created_at);
+  w.end_object();
+}
+
+template <class Row>
+void write_list(JsonWriter& w, std::string_view name, const std::vector<Row>& rows) {
+  w.key(name);
+  w.begin_array();
+  for (const Row& row : rows) write(w, row);
+  w.end_array();
+}
+
+void write(JsonWriter& w, const BackupData& d) {
+  w.begin_object();
+  write_list(w, "households", d.households);
+  write_list(w, "members", d.members);
+  write_list(w, "funds", d.funds);
+  write_list(w, "pledges", d.pledges);
+  write_list(w, "contributions", d.contributions);
+  write_list(w, "contribution_audit", d.contribution_audit);
+  w.end_object();
+}
+
+void write(JsonWriter& w, const DesktopBackup& b) {
+  w.begin_object();
+  w.member("format", b.format);
+  w.member("version", b.version);
+  w.member("exported_at", b.exported_at);
+  w.member("church_name", b.church_name);
+  w.member("checksum_sha256", b.checksum_sha256);
+  w.key("data");
+  write(w, b.data);
+  w.end_object();
+}
+
+template <class Record>
+std::string write_text(const Record& record, bool pretty) {
+  JsonWriter w(pretty);
+  write(w, record);
+  return w.take();
+}
+
+}  // namespace
+
+std::string write_backup_pretty(const DesktopBackup& backup) { return write_text(backup, true); }
+std::string write_backup_data_compact(const BackupData& data) { return write_text(data, false); }
+
+}  // namespace awf::backup

@@ -1,0 +1,247 @@
+// Test harness for the embedded page: serves the program's own decoded asset bytes on a fake
+// origin with the program's content security policy, and forwards the page's invoke bridge to
+// tools/bridge-host on a fresh database.
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const buildDir = path.resolve(process.env.AWF_BUILD_DIR ?? path.join(repoRoot, "build/release"));
+const bridgeHostBin = path.join(buildDir, "tools/bridge-host");
+const dumpAssetsBin = path.join(buildDir, "tools/dump-assets");
+const chromiumBin = process.env.AWF_CHROMIUM ?? "/usr/bin/chromium";
+
+// No page test may hang the run.
+export const LIMIT = { timeout: 120_000 };
+
+export const ORIGIN = "https://app.test";
+export const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'";
+const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+
+export function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+let assetsDir = null;
+function dumpedAssets() {
+  if (!assetsDir) {
+    assetsDir = tempDir("awf-assets-");
+    execFileSync(dumpAssetsBin, [assetsDir]);
+  }
+  return assetsDir;
+}
+
+// One bridge-host child: one JSON request per line in, one answer per line out, in order.
+export class BridgeHost {
+  constructor(dbPath) {
+    this.waiting = [];
+    this.child = spawn(bridgeHostBin, [dbPath], { stdio: ["pipe", "pipe", "pipe"] });
+    this.stderr = "";
+    this.child.stderr.on("data", (chunk) => (this.stderr += chunk));
+    readline.createInterface({ input: this.child.stdout }).on("line", (line) => {
+      const next = this.waiting.shift();
+      if (next) next.resolve(JSON.parse(line));
+    });
+    this.dead = null;
+    const fail = (why) => {
+      this.dead = new Error(`bridge-host ${why}: ${this.stderr}`);
+      for (const w of this.waiting.splice(0)) w.reject(this.dead);
+    };
+    this.exited = new Promise((resolve) => {
+      this.child.on("exit", (code) => {
+        fail(`exited (${code})`);
+        resolve(code);
+      });
+      this.child.on("error", (error) => {
+        fail(`failed to start (${error.message})`);
+        resolve(null);
+      });
+    });
+    this.child.stdin.on("error", () => {});
+  }
+
+  // The raw answer: {ok: value} or {error: text}.
+  request(command, args = {}) {
+    if (this.dead) return Promise.reject(this.dead);
+    return new Promise((resolve, reject) => {
+      this.waiting.push({ resolve, reject });
+      this.child.stdin.write(JSON.stringify({ command, args }) + "\n");
+    });
+  }
+
+  async call(command, args = {}) {
+    const answer = await this.request(command, args);
+    if ("error" in answer) throw new Error(answer.error);
+    return answer.ok;
+  }
+
+  // True when the back end knows the command (any answer but the bridge's not-found text).
+  async has(command) {
+    const answer = await this.request(command, {});
+    return answer.error !== `Command ${command} not found`;
+  }
+
+  async close() {
+    if (!this.dead) this.child.stdin.end();
+    await this.exited;
+  }
+}
+
+// Skips the test, naming what is missing, until every command it needs is in the back end.
+export async function needs(t, host, commands) {
+  const missing = [];
+  for (const c of commands) if (!(await host.has(c))) missing.push(c);
+  if (missing.length) t.skip(`pending: the back end has no ${missing.join(", ")} yet`);
+  return missing.length === 0;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A fresh browser profile, database and page. `bridge: false` opens the page without invoke;
+// `faults` maps command names to error texts answered instead of the back end's.
+export async function openApp({ bridge = true, faults = {} } = {}) {
+  const dir = tempDir("awf-page-");
+  const dbPath = path.join(dir, "church.sqlite");
+  const host = new BridgeHost(dbPath);
+  const context = await chromium.launchPersistentContext(path.join(dir, "profile"), {
+    executablePath: chromiumBin,
+    headless: true,
+    acceptDownloads: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const root = dumpedAssets();
+  await context.route("**/*", async (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== ORIGIN) return route.abort();
+    const rel = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
+    const file = path.join(root, rel);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) return route.fulfill({ status: 404, body: "" });
+    return route.fulfill({
+      status: 200,
+      headers: { "content-type": MIME[path.extname(file)] ?? "application/octet-stream", "content-security-policy": CSP },
+      body: fs.readFileSync(file),
+    });
+  });
+
+  const app = {
+    dir,
+    dbPath,
+    host,
+    context,
+    page: context.pages()[0] ?? (await context.newPage()),
+    calls: [],
+    dialogs: [],
+    answers: [],
+    errors: [],
+    pending: 0,
+    lastActivity: Date.now(),
+  };
+  const page = app.page;
+  page.on("pageerror", (e) => app.errors.push(String(e)));
+
+  if (bridge) {
+    await page.exposeFunction("__awfInvoke", async (command, argsText) => {
+      const args = JSON.parse(argsText);
+      app.calls.push({ command, args });
+      app.pending++;
+      app.lastActivity = Date.now();
+      try {
+        if (Object.hasOwn(faults, command)) return { error: faults[command] };
+        return await host.request(command, args);
+      } finally {
+        app.pending--;
+        app.lastActivity = Date.now();
+      }
+    });
+    // Arguments cross as JSON text, as they do in the desktop shell (NaN arrives as null).
+    await page.addInitScript(() => {
+      window.__AMBERWICKFOLD__ = {
+        invoke: (command, args) =>
+          window
+            .__awfInvoke(command, JSON.stringify(args === undefined ? {} : args))
+            .then((answer) => (Object.hasOwn(answer, "error") ? Promise.reject(answer.error) : answer.ok)),
+      };
+    });
+  }
+
+  // Native dialogs take their answers from app.answers in order: true accepts, a string is
+  // typed into a prompt, false (or nothing queued) cancels.
+  page.on("dialog", async (dialog) => {
+    const answer = app.answers.length ? app.answers.shift() : false;
+    app.dialogs.push({ type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() });
+    app.lastActivity = Date.now();
+    if (answer === false) await dialog.dismiss();
+    else if (answer === true) await dialog.accept();
+    else await dialog.accept(String(answer));
+  });
+
+  // Resolves once no bridge call or dialog has been seen for quietMs, counted from the call
+  // at the earliest (an action's first bridge call may still be on its way).
+  app.idle = async (quietMs = 300) => {
+    const start = Date.now();
+    const deadline = start + 15000;
+    while (Date.now() < deadline) {
+      if (app.pending === 0 && Date.now() - Math.max(app.lastActivity, start) >= quietMs) return;
+      await sleep(50);
+    }
+    throw new Error("page did not settle");
+  };
+
+  // Queues answers, runs the action, waits until the page is quiet, returns the new dialogs.
+  app.act = async (answers, action) => {
+    const before = app.dialogs.length;
+    app.answers.push(...answers);
+    await action();
+    await app.idle();
+    return app.dialogs.slice(before);
+  };
+
+  // Answers the page's masked prompt (an in-page dialog element).
+  app.masked = async (title, value) => {
+    const dialog = page.locator("dialog.masked-prompt[open]");
+    await dialog.getByText(title, { exact: true }).waitFor();
+    if (value === null) {
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+    } else {
+      await dialog.locator("input").fill(value);
+      await dialog.getByRole("button", { name: "OK" }).click();
+    }
+  };
+
+  app.callsSince = (n) => app.calls.slice(n).map((c) => c.command);
+
+  app.close = async () => {
+    await context.close();
+    await host.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+
+  return app;
+}
+
+export async function load(app) {
+  await app.page.goto(`${ORIGIN}/index.html`);
+  await app.idle();
+}
+
+// Church set up and session unlocked directly through the back end, then the page loaded.
+export const PIN = "123456";
+export async function loadConfigured(app, name = "Grace Chapel") {
+  await app.host.call("setup_church", { name, admin_pin: PIN });
+  await app.host.call("unlock_session", { admin_pin: PIN });
+  await load(app);
+}

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "backup/checksum.hpp"
+#include "backup/export.hpp"
+#include "backup/import.hpp"
+#include "backup/json_writer.hpp"
+#include "support/test_app.hpp"
+
+namespace awf::testing {
+namespace {
+
+using backup::BackupData;
+using ojson = nlohmann::ordered_json;
+
+// Every table filled, optional columns both set and NULL, a voided gift and an inactive member.
+constexpr const char* kFixtureSql = R"(
+  INSERT INTO households VALUES ('h1', 'Smith', 'c1', 'u1'), ('h2', 'Jones "J"', 'c2', 'u2');
+  INSERT INTO members VALUES
+    ('m1', 'h1', 'Ann', 'Smith', 'ann@example.org', NULL, 1, 'c', 'u'),
+    ('m2', NULL, 'Bo', 'Jones', NULL, '555', 0, 'c', 'u'),
+    ('m3', 'h2', 'Cy', 'Jon' || char(233) || 's', NULL, NULL, 1, 'c', 'u');
+  INSERT INTO funds VALUES ('fund_build', 'Building', 3);
+  INSERT INTO pledges VALUES
+    ('p1', 'm1', 'fund_build', 'Roof', 100000, '2026-01-01', NULL, 'c', 'u'),
+    ('p2', 'm3', 'fund_tithe', 'Tithe', 5000, '2026-01-01', '2026-12-31', 'c', 'u');
+  INSERT INTO contributions VALUES
+    ('c1', 'm1', 'fund_build', 'p1', 2500, '2026-02-01', 'CHECK', 'line1' || char(10) || 'line2', 'POSTED', NULL, NULL, 'c', 'u'),
+    ('c2', 'm2', 'fund_tithe', NULL, 9223372036854775807, '2026-02-02', 'CASH', NULL, 'VOIDED', '2026-02-03T00:00:00+00:00', 'typo', 'c', 'u');
+  INSERT INTO contribution_audit VALUES
+    ('a1', 'c1', 'CREATE', 'admin', '{"amount_cents":2500,"gift_date":"2026-02-01"}', 'c'),
+    ('a2', 'c2', 'VOID', 'admin', '{"reason":"typo"}', 'c');
+)";
+
+void exec(TestApp& app, const std::string& sql) {
+  const Status status = app.raw_db().execute_batch(sql);
+  ASSERT_TRUE(status.ok()) << status.error() << "\n" << sql;
+}
+
+// Every row of the tables with the storage class of each value, so a changed type shows too.
+std::string dump(TestApp& app, std::initializer_list<const char*> tables = {"households", "members", "funds", "pledges",
+                                                                              "contributions", "contribution_audit",
+                                                                              "church_profile", "backup_import_log"}) {
+  std::string out;
+  for (const char* table : tables) {
+    out += std::string("== ") + table + "\n";
+    auto stmt = app.raw_db().prepare(std::string("SELECT * FROM ") + table + " ORDER BY id");
+    if (!stmt) return stmt.error();
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return row.error();
+      if (!*row) break;
+      for (int col = 0; col < stmt->column_count(); ++col) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt->raw(), col));
+        out += db::storage_class_name(stmt->column_type(col));
+        out += ':';
+        out += value ? value : "";
+        out += '|';
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+std::string dump_records(TestApp& app) {
+  return dump(app, {"households", "members", "funds", "pledges", "contributions", "contribution_audit"});
+}
+
+BackupData read_data(TestApp& app) {
+  auto data = backup::read_backup_data(app.raw_db());
+  EXPECT_TRUE(data.ok()) << data.error();
+  return data.ok() ? *data : BackupData{};
+}
+
+// A valid document of `data`, written exactly as the export writes it.
+std::string make_document(const BackupData& data) {
+  backup::DesktopBackup doc;
+  doc.format = backup::kBackupFormat;
+  doc.version = backup::kBackupVersion;
+  doc.exported_at = "2026-03-01T10:00:00+00:00";
+  doc.church_name = "Elsewhere";
+  doc.checksum_sha256 = backup::backup_data_checksum(data);
+  doc.data = data;
+  return backup::write_backup_pretty(doc);
+}
+
+bridge::Reply import(TestApp& app, const std::string& text, bool replace) {
+  return app.call("import_backup", {{"backup_json", text}, {"replace", replace}});
+}
+
+void expect_imported(TestApp& app, const std::string& text, bool replace) {
+  const bridge::Reply reply = import(app, text, replace);
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_TRUE(reply.value.is_null());
+}
+
+TEST(BackupImport, ExportThenImportReproducesEveryTable) {
+  TestApp source;
+  exec(source, kFixtureSql);
+  const std::string text = source.ok("export_backup").get<std::string>();
+  const std::string expected = dump_records(source);
+
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replace" : "merge");
+    TestApp target;
+    target.setup_and_unlock("Target Church");
+    const std::string profile = dump(target, {"church_profile"});
+    expect_imported(target, text, replace);
+    EXPECT_EQ(dump_records(target), expected);
+    EXPECT_EQ(dump(target, {"church_profile"}), profile);  // the profile and PIN are never touched
+    EXPECT_EQ(target.count("SELECT COUNT(*) FROM backup_import_log"), 0);
+    EXPECT_EQ(ojson::parse(target.ok("export_backup").get<std::string>())["checksum_sha256"],
+              ojson::parse(text)["checksum_sha256"]);
+  }
+}
+
+TEST(BackupImport, ReplaceEmptiesGivingRecordsButKeepsFunds) {
+  TestApp app;
+  app.setup_and_unlock();
+  exec(app, kFixtureSql);
+  const std::string funds = dump(app, {"funds"});
+  const std::string before = dump(app);
+
+  expect_imported(app, make_document(BackupData{}), false);
+  EXPECT_EQ(dump(app), before);
+
+  expect_imported(app, make_document(BackupData{}), true);
+  for (const char* table : {"households", "members", "pledges", "contributions", "contribution_audit"}) {
+    EXPECT_EQ(app.count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+  }
+  EXPECT_EQ(dump(app, {"funds"}), funds);
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM church_profile"), 1);
+}
+
+TEST(BackupImport, StoredFundWinsAnIdConflict) {
+  TestApp app;
+  app.setup_and_unlock();
+  BackupData data;
+  data.funds = {{"fund_tithe", "Renamed", 9}, {"fund_new", "First", 5}, {"fund_new", "Second", 6}};
+  expect_imported(app, make_document(data), true);
+  EXPECT_EQ(dump(app, {"funds"}),
+            "== funds\n"
+            "Text:fund_missions|Text:Missions|Integer:2|\n"
+            "Text:fund_new|Text:First|Integer:5|\n"
+            "Text:fund_offering|Text:Offerings|Integer:1|\n"
+            "Text:fund_tithe|Text:Tithes|Integer:0|\n");
+}
+
+TEST(BackupImport, MergeReplacesWholeRowsAndClearsReferencesToReplacedParents) {
+  TestApp app;
+  app.setup_and_unlock();
+  exec(app, kFixtureSql);
+
+  // The document rewrites h1 (twice: the later one wins) and p1, but holds neither m1 nor c1,
+  // which point at them.
+  BackupData data;
+  data.households = {{"h1", "First", "c", "u"}, {"h1", "Second", "c9", "u9"}};
+  data.members = {{"m9", "h1", "Di", "New", std::nullopt, std::nullopt, false, "c", "u"}};
+  data.pledges = {{"p1", "m9", "fund_tithe", "Bell", 700, "2026-05-01", std::nullopt, "c", "u"}};
+  expect_imported(app, make_document(data), false);
+
+  EXPECT_EQ(dump(app, {"households"}),
+            "== households\nText:h1|Text:Second|Text:c9|Text:u9|\nText:h2|Text:Jones \"J\"|Text:c2|Text:u2|\n");
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm1' AND household_id IS NULL"), 1);
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm3' AND household_id = 'h2'"), 1);
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM contributions WHERE id = 'c1' AND pledge_id IS NULL"), 1);
+  EXPECT_EQ(app.text("SELECT label || member_id FROM pledges WHERE id = 'p1'"), "Bellm9");
+  // The document's own rows keep their values, written after their parents.
+  EXPECT_EQ(app.text("SELECT household_id || typeof(active) || active || typeof(email) FROM members WHERE id = 'm9'"),
+            "h1integer0null");
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM contribution_audit"), 2);  // no audit rows of the import's own
+}
+
+TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(BackupData&)> spoil;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"zero amount", [](BackupData& d) { d.contributions.back().amount_cents = 0; },
+       "CHECK constraint failed: amount_cents > 0"},
+      {"unknown status", [](BackupData& d) { d.contributions.back().status = "PENDING"; },
+       "CHECK constraint failed: status IN ('POSTED', 'VOIDED')"},
+      {"pledge of a missing member", [](BackupData& d) { d.pledges.back().member_id = "nobody"; },
+       "FOREIGN KEY constraint failed"},
+      {"member of a missing household", [](BackupData& d) { d.members.back().household_id = "nowhere"; },
+       "FOREIGN KEY constraint failed"},
+      {"audit of a missing gift", [](BackupData& d) { d.contribution_audit.back().contribution_id = "none"; },
+       "FOREIGN KEY constraint failed"},
+  };
+
+  TestApp source;
+  exec(source, kFixtureSql);
+  BackupData good = read_data(source);
+  for (auto& household : good.households) {
+    if (household.id == "h1") household.name = "Changed";  // a row written before the failing one
+  }
+
+  TestApp app;
+  app.setup_and_unlock();
+  exec(app, kFixtureSql);
+  exec(app, "INSERT INTO households VALUES ('h9', 'Only here', 'c', 'u');"
+            "INSERT INTO members VALUES ('m9', 'h9', 'Ed', 'Here', NULL, NULL, 1, 'c', 'u');");
+  const std::string before = dump(app);
+
+  for (const Case& c : cases) {
+    for (const bool replace : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (replace ? " (replace)" : " (merge)"));
+      BackupData data = good;
+      c.spoil(data);
+      const bridge::Reply reply = import(app, make_document(data), replace);
+      EXPECT_FALSE(reply.ok);
+      EXPECT_EQ(reply.error, c.error);
+      EXPECT_EQ(dump(app), before);
+    }
+  }
+  // The connection is usable afterwards: no transaction was left open.
+  expect_imported(app, make_document(good), false);
+  EXPECT_EQ(app.text("SELECT name FROM households WHERE id = 'h1'"), "Changed");
+}
+
+TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
+  TestApp source;
+  exec(source, kFixtureSql);
+  const std::string text = source.ok("export_backup").get<std::string>();
+  const std::string mismatch = backup::kChecksumMismatchText;
+
+  struct Case {
+    const char* name;
+    std::function<std::string(ojson)> rewrite;
+    std::string error;  // empty: the import passes
+  };
+  const Case cases[] = {
+      {"re-indented", [](ojson j) { return j.dump(7); }, ""},
+      {"compact", [](ojson j) { return j.dump(); }, ""},
+      {"keys sorted", [](ojson j) { return nlohmann::json::parse(j.dump()).dump(1); }, ""},
+      {"keys reversed",
+       [](ojson j) {
+         std::function<ojson(const ojson&)> reverse = [&](const ojson& v) {
+           if (v.is_array()) {
+             ojson out = ojson::array();
+             for (const auto& e : v) out.push_back(reverse(e));
+             return out;
+           }
+           if (!v.is_object()) return v;
+           ojson out = ojson::object();
+           std::vector<std::pair<std::string, ojson>> members;
+           for (const auto& [k, e] : v.items()) members.emplace_back(k, reverse(e));
+           for (auto it = members.rbegin(); it != members.rend(); ++it) out[it->first] = it->second;
+           return out;
+         };
+         return reverse(j).dump(2);
+       },
+       ""},
+      {"unknown keys",
+       [](ojson j) {
+         j["comment"] = {{"deep", {1, {2, {3, nullptr}}}}};
+         j["data"]["extra"] = ojson::array();
+         j["data"]["members"][0]["nickname"] = "Annie";
+         j["data"]["members"][0]["zz"] = {{"a", true}};
+         return j.dump(2);
+       },
+       ""},
+      {"null optionals left out",
+       [](ojson j) {
+         for (auto& [table, rows] : j["data"].items()) {
+           for (auto& row : rows) {
+             std::vector<std::string> nulls;
+             for (const auto& [k, v] : row.items()) {
+               if (v.is_null()) nulls.push_back(k);
+             }
+             for (const auto& k : nulls) row.erase(k);
+           }
+         }
+         return j.dump(2);
+       },
+       ""},
+      {"rows in positional form",
+       [](ojson j) {
+         for (auto& row : j["data"]["members"]) {
+           ojson values = ojson::array();
+           for (const auto& [k, v] : row.items()) values.push_back(v);
+           row = values;
+         }
+         return j.dump(2);
+       },
+       ""},
+      {"changed value",
+       [](ojson j) {
+         j["data"]["contributions"][0]["amount_cents"] = 2501;
+         return j.dump(2);
+       },
+       mismatch},
+      {"changed optional",
+       [](ojson j) {
+         j["data"]["members"][1]["email"] = "";
+         return j.dump(2);
+       },
+       mismatch},
+      {"two members swapped",
+       [](ojson j) {
+         std::swap(j["data"]["members"][0], j["data"]["members"][1]);
+         return j.dump(2);
+       },
+       mismatch},
+      {"record removed",
+       [](ojson j) {
+         j["data"]["contribution_audit"].erase(1);
+         return j.dump(2);
+       },
+       mismatch},
+      {"upper-case checksum",
+       [](ojson j) {
+         std::string sum = j["checksum_sha256"];
+         for (char& ch : sum) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+         j["checksum_sha256"] = sum;
+         return j.dump(2);
+       },
+       mismatch},
+      {"format with a trailing space",
+       [](ojson j) {
+         j["format"] = "amberwickfold-desktop-backup ";
+         return j.dump(2);
+       },
+       backup::kUnsupportedFormatText},
+      {"format in capitals",
+       [](ojson j) {
+         j["format"] = "AMBERWICKFOLD-DESKTOP-BACKUP";
+         return j.dump(2);
+       },
+       backup::kUnsupportedFormatText},
+      {"wrong format and version",
+       [](ojson j) {
+         j["format"] = "amberwickfold-desktop-backup-encrypted";
+         j["version"] = 2;
+         return j.dump(2);
+       },
+       backup::kUnsupportedFormatText},
+      {"version 2 with a bad checksum",
+       [](ojson j) {
+         j["version"] = 2;
+         j["checksum_sha256"] = "0";
+         return j.dump(2);
+       },
+       backup::kUnsupportedVersionText},
+      {"version 0",
+       [](ojson j) {
+         j["version"] = 0;
+         return j.dump(2);
+       },
+       backup::kUnsupportedVersionText},
+  };
+
+  TestApp target;
+  target.setup_and_unlock();
+  const std::string before = dump(target);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bridge::Reply reply = import(target, c.rewrite(ojson::parse(text)), true);
+    if (c.error.empty()) {
+      ASSERT_TRUE(reply.ok) << reply.error;
+      EXPECT_EQ(dump_records(target), dump_records(source));
+      ASSERT_TRUE(target.raw_db().execute_batch("DELETE FROM contribution_audit; DELETE FROM contributions;"
+                                                "DELETE FROM pledges; DELETE FROM members; DELETE FROM households;"
+                                                "DELETE FROM funds WHERE id = 'fund_build';")
+                      .ok());
+    } else {
+      EXPECT_FALSE(reply.ok);
+      EXPECT_EQ(reply.error, c.error);
+    }
+    EXPECT_EQ(dump(target), before);
+  }
+}
+
+TEST(BackupImport, ReaderFaultsReachThePageUnchanged) {
+  TestApp app;
+  app.setup_and_unlock();
+  EXPECT_EQ(app.error("import_backup", {{"backup_json", "{}"}, {"replace", true}}),
+            "missing field `format` at line 1 column 2");
+  EXPECT_EQ(app.error("import_backup", {{"backup_json", "[]"}, {"replace", false}}),
+            "invalid length 0, expected struct DesktopBackup with 6 elements at line 1 column 2");
+  EXPECT_EQ(app.error("import_backup", {{"backup_json", "\"abcd\""}, {"replace", false}}),
+            "invalid type: string \"abcd\", expected struct DesktopBackup at line 1 column 6");
+}
+
+TEST(BackupImport, NeedsAnUnlockedSessionBeforeTheTextIsRead) {
+  TestApp app;
+  app.ok("setup_church", {{"name", "Grace"}, {"admin_pin", "123456"}});
+  const std::string locked = backup::kImportLockedText;
+  EXPECT_EQ(app.error("import_backup", {{"backup_json", "not json"}, {"replace", true}}), locked);
+
+  TestApp source;
+  exec(source, kFixtureSql);
+  const std::string text = source.ok("export_backup").get<std::string>();
+  app.ok("unlock_session", {{"admin_pin", "123456"}});
+  app.clock().advance(std::chrono::seconds(28800));  // the last instant of the unlock still counts
+  expect_imported(app, make_document(BackupData{}), true);
+  app.clock().advance(std::chrono::nanoseconds(1));
+  const std::string before = dump(app);
+  EXPECT_EQ(import(app, text, true).error, locked);
+  EXPECT_EQ(dump(app), before);
+}
+
+}  // namespace
+}  // namespace awf::testing
