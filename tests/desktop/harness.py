@@ -189,7 +189,8 @@ class Program:
     def focus(self, window):
         """Keyboard focus to a window: there is no window manager, so the pointer goes there too."""
         x, y, width, height = self.geometry(window)
-        self.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 20))
+        # No --sync: it waits for a motion event, and none comes when the pointer is already there.
+        self.xdotool("mousemove", str(x + width // 2), str(y + height - 20))
         self.xdotool("windowfocus", "--sync", window, check_status=False)
         time.sleep(0.3)
 
