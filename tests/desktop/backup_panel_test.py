@@ -8,7 +8,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from harness import (ARTIFACTS, SKIP, TestFailure, bridge, check, database_path, desktop, embedded_page_has, query,
+from harness import (ARTIFACTS, TestFailure, bridge, check, database_path, desktop, query,
                      run_main, start_and_wait_for_page, wait_until)
 
 PIN = "123456"
@@ -18,16 +18,6 @@ OPEN_DIALOG = "^Select File$"
 
 def members(db_file):
     return [f"{first} {last}" for first, last in query(db_file, "SELECT first_name, last_name FROM members ORDER BY last_name")]
-
-
-def prerequisites_met(dump_assets, bridge_host):
-    if not embedded_page_has(dump_assets, "export-backup", "import-backup", "Import complete."):
-        return "the embedded page has no Backup panel yet"
-    with tempfile.TemporaryDirectory() as scratch:
-        answers = bridge(bridge_host, Path(scratch) / "probe.sqlite", ("export_backup", {}))
-    if "error" in answers[0] and "not found" in answers[0]["error"]:
-        return "the backup commands are not built in yet"
-    return None
 
 
 def completion_safe_folder(sandbox):
@@ -67,11 +57,7 @@ def export_plain(program, window, *keys):
     return program.window_named(SAVE_DIALOG)
 
 
-def test(binary, dump_assets, bridge_host):
-    reason = prerequisites_met(dump_assets, bridge_host)
-    if reason:
-        print(f"SKIP: {reason}")
-        sys.exit(SKIP)
+def test(binary, bridge_host):
     with desktop() as (sandbox, display):
         db_file = database_path(sandbox.data_home)
         answers = bridge(bridge_host, db_file, ("setup_church", {"name": "Grace Chapel", "admin_pin": PIN}),
@@ -155,4 +141,4 @@ def test(binary, dump_assets, bridge_host):
 
 
 if __name__ == "__main__":
-    run_main(lambda: test(sys.argv[1], sys.argv[2], sys.argv[3]))
+    run_main(lambda: test(sys.argv[1], sys.argv[2]))

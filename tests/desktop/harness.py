@@ -19,7 +19,6 @@ from pathlib import Path
 APP_ID = "org.amberwickfold.desktop"
 TITLE = "Amberwickfold Desktop"
 STARTUP_FAILURE = 101
-SKIP = 77  # ctest SKIP_RETURN_CODE
 ARTIFACTS = Path(__file__).resolve().parent / "artifacts"
 
 
@@ -314,10 +313,3 @@ def bridge(bridge_host, db_file, *requests):
     result = subprocess.run([bridge_host, str(db_file)], input=lines, capture_output=True, text=True, timeout=60)
     check(result.returncode == 0, f"bridge-host failed: {result.stderr}")
     return [json.loads(line) for line in result.stdout.splitlines()]
-
-
-def embedded_page_has(dump_assets, *needles):
-    with tempfile.TemporaryDirectory() as out:
-        subprocess.run([dump_assets, out], check=True, timeout=30)
-        text = "".join(p.read_text(errors="replace") for p in Path(out).rglob("*") if p.is_file())
-    return all(needle in text for needle in needles)

@@ -5,8 +5,8 @@ filled form and of the result are kept in artifacts/."""
 import sys
 import time
 
-from harness import (ARTIFACTS, SKIP, check, database_path, desktop, embedded_page_has, query, run_main,
-                     start_and_wait_for_page, wait_until)
+from harness import (ARTIFACTS, check, database_path, desktop, query, run_main, start_and_wait_for_page,
+                     wait_until)
 
 CHURCH_NAME = "Grace Chapel"
 ADMIN_PIN = "s3cret-PIN"
@@ -19,10 +19,7 @@ def profile(db_file):
         return None
 
 
-def test(binary, dump_assets):
-    if not embedded_page_has(dump_assets, "setup-form", "Create local profile"):
-        print("SKIP: the embedded page has no setup form yet")
-        sys.exit(SKIP)
+def test(binary):
     with desktop() as (sandbox, display):
         db_file = database_path(sandbox.data_home)
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
@@ -53,4 +50,4 @@ def test(binary, dump_assets):
 
 
 if __name__ == "__main__":
-    run_main(lambda: test(sys.argv[1], sys.argv[2]))
+    run_main(lambda: test(sys.argv[1]))

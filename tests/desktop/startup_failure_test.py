@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Every start-up failure ends the program with status 101 and one message on standard error,
 before any page request is served."""
-import os
 import sys
 
 from harness import (STARTUP_FAILURE, Program, Sandbox, Xvfb, check, database_path, run_main)
