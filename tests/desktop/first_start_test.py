@@ -4,10 +4,9 @@ and only the three default funds, and the page is drawn once its first bridge ca
 Command-line arguments, even ones GTK would act on, are ignored."""
 import sys
 
-from harness import (ARTIFACTS, DEFAULT_FUNDS, check, database_path, desktop, query, run_main,
-                     start_and_wait_for_page, user_tables)
+from harness import (ARTIFACTS, DEFAULT_FUNDS, WARNING_BANNER, check, database_path, desktop, query,
+                     run_main, start_and_wait_for_page, user_tables)
 
-WARNING_BANNER = (0xFF, 0xF3, 0xCD)
 IGNORED_ARGS = ["--help", "--display=:4242", "--version", "extra-argument"]
 
 

@@ -19,6 +19,7 @@ from pathlib import Path
 APP_ID = "org.amberwickfold.desktop"
 TITLE = "Amberwickfold Desktop"
 STARTUP_FAILURE = 101
+WARNING_BANNER = (0xFF, 0xF3, 0xCD)  # the page's "banner warn" background, the only such colour
 ARTIFACTS = Path(__file__).resolve().parent / "artifacts"
 
 

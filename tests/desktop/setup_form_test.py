@@ -3,10 +3,9 @@
 setup form and submits it; the profile row must appear in the database file. Screenshots of the
 filled form and of the result are kept in artifacts/."""
 import sys
-import time
 
-from harness import (ARTIFACTS, check, database_path, desktop, query, run_main, start_and_wait_for_page,
-                     wait_until)
+from harness import (ARTIFACTS, WARNING_BANNER, check, database_path, desktop, query, run_main,
+                     start_and_wait_for_page, wait_until)
 
 CHURCH_NAME = "Grace Chapel"
 ADMIN_PIN = "s3cret-PIN"
@@ -22,7 +21,7 @@ def profile(db_file):
 def test(binary):
     with desktop() as (sandbox, display):
         db_file = database_path(sandbox.data_home)
-        program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
+        program, window, _, (x, y, width, height) = start_and_wait_for_page(binary, sandbox, display)
         try:
             check(profile(db_file) == [], "a church profile exists before the form was sent")
             # Keyboard focus to the web view; the first Tab then reaches the first field of the
@@ -42,7 +41,13 @@ def test(binary):
             check(pin_hash.startswith("$argon2id$") and ADMIN_PIN not in pin_hash,
                   "the PIN must be stored only as an Argon2id hash")
 
-            time.sleep(1.5)  # let the page redraw its main screen for the picture
+            # The page reloads through the bridge and draws the main screen, which opens locked:
+            # its unlock banner is the one thing on this colour.
+            def locked_banner_shown():
+                screen = program.capture()
+                return screen is not None and screen.find(lambda rgb: rgb == WARNING_BANNER,
+                                                          x, y, x + width, y + height)
+            wait_until(locked_banner_shown, 20, "the main screen's locked banner", interval=0.5)
             program.screenshot(ARTIFACTS / "setup-done.png")
             check(program.running(), f"the program ended after setting up:\n{program.stderr()}")
         finally:
