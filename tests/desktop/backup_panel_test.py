@@ -17,7 +17,8 @@ OPEN_DIALOG = "^Select File$"
 
 
 def members(db_file):
-    return [f"{first} {last}" for first, last in query(db_file, "SELECT first_name, last_name FROM members ORDER BY last_name")]
+    rows = query(db_file, "SELECT first_name, last_name FROM members ORDER BY last_name")
+    return [f"{first} {last}" for first, last in rows]
 
 
 def completion_safe_folder(sandbox):
@@ -118,7 +119,8 @@ def test(binary, bridge_host):
             added = bridge(bridge_host, db_file, ("unlock_session", {"admin_pin": PIN}),
                            ("create_member", {"first_name": "Grace", "last_name": "Hopper"}))
             check(all("ok" in a for a in added), f"adding a member: {added}")
-            check(members(db_file) == ["Grace Hopper", "Ada Lovelace"], f"members before the import: {members(db_file)}")
+            before = members(db_file)
+            check(before == ["Grace Hopper", "Ada Lovelace"], f"members before the import: {before}")
 
             program.focus(window)
             program.keys("Tab", "Tab", "space")  # past the encrypted export to the plain import's input
