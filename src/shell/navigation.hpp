@@ -1,0 +1,10 @@
+#pragma once
+// The window shows only the embedded page: navigations elsewhere (a link, a dropped file) are
+// refused, so no other document ever sits next to the page bridge.
+#include <webkit2/webkit2.h>
+
+namespace awf::shell {
+
+void keep_to_embedded_page(WebKitWebView* view);
+
+}  // namespace awf::shell

@@ -1,0 +1,108 @@
+#include "shell/page_bridge.hpp"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "bridge/dispatch.hpp"
+#include "bridge/reply.hpp"
+
+namespace awf::shell {
+namespace {
+
+constexpr const char* kHandlerName = "invoke";
+constexpr const char* kPageOnly[] = {"app://localhost/*", nullptr};
+
+// Injected before any page script runs. Rejections carry the error text itself (a string),
+// never an Error object, so the page can show it unchanged. Both directions carry JSON text
+// rather than structured values: the message channel does not keep an object's key order, and
+// the page must see result keys in the order they were written.
+constexpr const char* kInvokeScript = R"JS((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.invoke;
+  if (!handler) return;
+  const text = (error) => String(error !== null && typeof error === "object" && "message" in error ? error.message : error);
+  const invoke = (command, args = {}) => {
+    let sent;
+    try {
+      sent = handler.postMessage(JSON.stringify({ command: String(command), args: args === undefined ? {} : args }));
+    } catch (error) {
+      return Promise.reject(text(error));
+    }
+    return sent.then(
+      (reply) => {
+        const envelope = JSON.parse(reply);
+        if ("error" in envelope) throw envelope.error;
+        return envelope.ok;
+      },
+      (error) => { throw text(error); });
+  };
+  Object.defineProperty(window, "__AMBERWICKFOLD__", {
+    value: Object.freeze({ invoke }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();
+)JS";
+
+std::string rejection_envelope(std::string text) {
+  return bridge::reply_envelope_text(bridge::Reply::rejection(std::move(text)));
+}
+
+}  // namespace
+
+PageBridge::PageBridge(WebKitUserContentManager* manager) : manager_(retain(manager)) {
+  g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new(kInvokeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPageOnly, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  handler_id_ = g_signal_connect(manager, "script-message-with-reply-received::invoke",
+                                 G_CALLBACK(&PageBridge::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+}
+
+PageBridge::~PageBridge() {
+  webkit_user_content_manager_unregister_script_message_handler(manager_.get(), kHandlerName);
+  if (handler_id_ != 0) g_signal_handler_disconnect(manager_.get(), handler_id_);
+}
+
+std::string PageBridge::answer(std::string_view message_json) {
+  if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
+  const nlohmann::json request = nlohmann::json::parse(message_json, nullptr, false);
+  if (request.is_discarded() || !request.is_object()) return rejection_envelope("The page sent a malformed request.");
+  const auto command = request.find("command");
+  if (command == request.end() || !command->is_string()) {
+    return rejection_envelope("The page sent a request without a command name.");
+  }
+  const auto args = request.find("args");
+  const nlohmann::json no_args;
+  const bridge::Reply reply =
+      answer_request(*state_, command->get_ref<const std::string&>(), args == request.end() ? no_args : *args);
+  return bridge::reply_envelope_text(reply);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self) {
+  // Nothing may unwind into WebKit's C frames.
+  std::string envelope;
+  try {
+    if (!jsc_value_is_string(message)) {
+      envelope = rejection_envelope("The page sent a request that is not JSON text.");
+    } else {
+      g_autofree char* message_json = jsc_value_to_string(message);
+      envelope = static_cast<PageBridge*>(self)->answer(message_json != nullptr ? message_json : "");
+    }
+  } catch (const std::exception& e) {
+    envelope = R"({"error":"The request could not be answered."})";
+    try {
+      envelope = rejection_envelope(std::string("The request could not be answered: ") + e.what());
+    } catch (...) {
+    }
+  } catch (...) {
+    envelope = R"({"error":"The request could not be answered."})";
+  }
+  g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  return TRUE;
+}
+
+}  // namespace awf::shell

@@ -1,0 +1,40 @@
+#pragma once
+// The page's only way to the back end: window.__AMBERWICKFOLD__.invoke(command, args) posts to
+// the script message handler "invoke"; each request is answered synchronously on the main
+// thread through answer_request, and the injected script turns the envelope into the
+// Promise's value or its rejection text.
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "app/app_state.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace awf::shell {
+
+class PageBridge {
+ public:
+  // Adds the invoke script and the handler to `manager`.
+  explicit PageBridge(WebKitUserContentManager* manager);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // Requests are served from here on; before it they are refused (the page is loaded only
+  // after the setup hook, so none should arrive).
+  void serve(AppState& state) { state_ = &state; }
+
+  // One request message (the JSON of {command, args}) to one reply envelope text.
+  std::string answer(std::string_view message_json);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+
+  GObjectPtr<WebKitUserContentManager> manager_;
+  gulong handler_id_ = 0;
+  AppState* state_ = nullptr;
+};
+
+}  // namespace awf::shell

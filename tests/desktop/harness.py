@@ -1,0 +1,316 @@
+"""Runs the real program in its own Xvfb display with a throw-away data folder.
+
+Every wait is bounded, and every process started here is stopped on the way out, so a hung
+window fails its test instead of hanging CI.
+"""
+import contextlib
+import json
+import os
+import select
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+APP_ID = "org.amberwickfold.desktop"
+TITLE = "Amberwickfold Desktop"
+STARTUP_FAILURE = 101
+WARNING_BANNER = (0xFF, 0xF3, 0xCD)  # the page's "banner warn" background, the only such colour
+ARTIFACTS = Path(__file__).resolve().parent / "artifacts"
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def wait_until(predicate, timeout, what, interval=0.2):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TestFailure(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def run_main(body):
+    """Runs body() and turns its outcome into the process exit status ctest reads."""
+    try:
+        body()
+    except TestFailure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+    sys.exit(0)
+
+
+def database_path(data_home):
+    return Path(data_home) / APP_ID / "data" / "church.sqlite"
+
+
+def query(db_file, sql, *params):
+    with contextlib.closing(sqlite3.connect(f"file:{db_file}?mode=ro", uri=True, timeout=5)) as conn:
+        return conn.execute(sql, params).fetchall()
+
+
+def dump(db_file):
+    """Schema and every row of every table, for comparing two states of one file."""
+    with contextlib.closing(sqlite3.connect(f"file:{db_file}?mode=ro", uri=True, timeout=5)) as conn:
+        return list(conn.iterdump())
+
+
+class Sandbox:
+    """A temporary home with its own XDG folders; the program's data folder lives inside."""
+
+    def __init__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="awf-desktop-"))
+        self.home = self.root / "home"
+        self.data_home = self.root / "data"
+        self.home.mkdir()
+        self.extra_paths = []  # removed together with the sandbox
+
+    def env(self, display=None, data_home=None):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(data_home if data_home is not None else self.data_home),
+            "XDG_CONFIG_HOME": str(self.root / "config"),
+            "XDG_CACHE_HOME": str(self.root / "cache"),
+            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+            # No session bus here: keep GTK from trying to reach dconf and the accessibility bus.
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1",
+        }
+        if display is not None:
+            env["DISPLAY"] = display
+        return env
+
+    def cleanup(self):
+        for path in [self.root, *self.extra_paths]:
+            shutil.rmtree(path, ignore_errors=True)
+
+
+class Xvfb:
+    """One private X display; its number comes back from the server (-displayfd)."""
+
+    def __init__(self, width=1280, height=800):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not number.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    self.stop()
+                    raise TestFailure("Xvfb did not report its display")
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        stop_process(self.process)
+
+
+def stop_process(process, grace=5):
+    if process.poll() is not None:
+        return process.returncode
+    process.send_signal(signal.SIGTERM)
+    try:
+        return process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return process.wait(grace)
+
+
+class Program:
+    """The program under test, started with arguments it must ignore."""
+
+    def __init__(self, binary, env, args=()):
+        self.stderr_file = tempfile.TemporaryFile()
+        self.env = env
+        self.process = subprocess.Popen([binary, *args], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            stop_process(self.process)
+            raise TestFailure(f"the program did not end within {timeout}s")
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode(errors="replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        return stop_process(self.process)
+
+    def xdotool(self, *args, check_status=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=20)
+        if check_status and result.returncode != 0:
+            raise TestFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def main_window(self, timeout=30):
+        """The id of the visible top-level window titled like the program, once it is mapped."""
+        def find():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            out = self.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$", check_status=False)
+            ids = out.split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, "the main window")
+
+    def window_named(self, pattern, timeout=30):
+        def find():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False).split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, f"a window named {pattern!r}")
+
+    def focus(self, window):
+        """Keyboard focus to a window: there is no window manager, so the pointer goes there too."""
+        x, y, width, height = self.geometry(window)
+        # No --sync: it waits for a motion event, and none comes when the pointer is already there.
+        self.xdotool("mousemove", str(x + width // 2), str(y + height - 20))
+        self.xdotool("windowfocus", "--sync", window, check_status=False)
+        time.sleep(0.3)
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "150", *keys)
+        time.sleep(0.3)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", text)
+
+    def screenshot(self, path):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-window", "root", str(path)], env=self.env, timeout=20,
+                       capture_output=True, check=False)
+
+    def capture(self):
+        """The whole screen, or None while it cannot be read."""
+        shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True, timeout=20).stdout
+        return Screen.from_ppm(shot)
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def wait_page_drawn(self, window, timeout=30):
+        """Waits for text drawn by the page's script inside the window. The page is loaded only
+        after the setup hook, and draws only after its first bridge call has been answered."""
+        x, y, width, height = self.geometry(window)
+
+        def drawn():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            screen = self.capture()
+            if screen is None:
+                return None
+            return screen.find(lambda rgb: sum(rgb) < 300, x, y, x + width, y + height)
+        wait_until(drawn, timeout, "the page to draw", interval=0.5)
+        return self.capture(), (x, y, width, height)
+
+
+class Screen:
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_ppm(data):
+        fields, pos = [], 0
+        while len(fields) < 4 and pos < len(data):
+            while pos < len(data) and data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while pos < len(data) and not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        if len(fields) < 4 or fields[0] != b"P6" or fields[3] != b"255":
+            return None
+        width, height = int(fields[1]), int(fields[2])
+        pixels = data[pos + 1:]
+        if len(pixels) < width * height * 3:
+            return None
+        return Screen(width, height, pixels)
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.pixels[offset:offset + 3])
+
+    def find(self, predicate, x0, y0, x1, y1, step=2):
+        for y in range(max(y0, 0), min(y1, self.height), step):
+            for x in range(max(x0, 0), min(x1, self.width), step):
+                if predicate(self.pixel(x, y)):
+                    return (x, y)
+        return None
+
+
+@contextlib.contextmanager
+def desktop():
+    """A sandbox and an X display, both gone afterwards."""
+    sandbox = Sandbox()
+    xvfb = None
+    try:
+        xvfb = Xvfb()
+        yield sandbox, xvfb.display
+    finally:
+        if xvfb is not None:
+            xvfb.stop()
+        sandbox.cleanup()
+
+
+def start_and_wait_for_page(binary, sandbox, display, args=(), timeout=45):
+    """Starts the program and waits until the page has drawn; returns (program, screen, window
+    geometry). The caller stops the program."""
+    program = Program(binary, sandbox.env(display), args)
+    try:
+        window = program.main_window(timeout)
+        screen, geometry = program.wait_page_drawn(window, timeout)
+        return program, window, screen, geometry
+    except BaseException:
+        program.stop()
+        raise
+
+
+DEFAULT_FUNDS = [("fund_tithe", "Tithes", 0), ("fund_offering", "Offerings", 1), ("fund_missions", "Missions", 2)]
+
+
+def user_tables(db_file):
+    return [name for (name,) in query(db_file, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name")]
+
+
+def records(db_file):
+    """The file's records and schema objects; planner statistics are left out, since the program
+    refreshes them at every start."""
+    return [line for line in dump(db_file) if "sqlite_stat" not in line and "ANALYZE" not in line]
+
+
+def bridge(bridge_host, db_file, *requests):
+    """Answers of tools/bridge-host for (command, args) pairs, in one session."""
+    lines = "".join(json.dumps({"command": c, "args": a}) + "\n" for c, a in requests)
+    Path(db_file).parent.mkdir(parents=True, exist_ok=True)
+    result = subprocess.run([bridge_host, str(db_file)], input=lines, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"bridge-host failed: {result.stderr}")
+    return [json.loads(line) for line in result.stdout.splitlines()]
