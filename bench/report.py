@@ -31,7 +31,8 @@ def load(files):
     figures = {}
     for f in files:
         for b in json.loads(Path(f).read_text()).get("benchmarks", []):
-            if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            # The median of repeated runs where there are repetitions, else the single run.
+            if b.get("error_occurred") or (b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median"):
                 continue
             name = b["name"].split("/")[0].removeprefix("BM_")
             figures[name] = {"ms": b["real_time"] * TO_MS[b.get("time_unit", "ns")],
