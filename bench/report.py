@@ -34,7 +34,7 @@ def load(files):
             # The median of repeated runs where there are repetitions, else the single run.
             if b.get("error_occurred") or (b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median"):
                 continue
-            name = b["name"].split("/")[0].removeprefix("BM_")
+            name = b["name"].split("/")[0].removeprefix("BM_").removesuffix("_median")
             figures[name] = {"ms": b["real_time"] * TO_MS[b.get("time_unit", "ns")],
                              "mbs": b.get("bytes_per_second", 0) / 1e6}
     return figures
