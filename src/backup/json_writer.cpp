@@ -63,8 +63,10 @@ void JsonWriter::flush() {
 
 void JsonWriter::key(std::string_view name) {
   next_item();
-  append_json_string(out_, name);
-  out_ += pretty_ ? ": " : ":";
+  // Keys are the documents' own field names, none of which needs an escape.
+  out_ += '"';
+  out_.append(name);
+  out_ += pretty_ ? "\": " : "\":";
   after_key_ = true;
 }
 

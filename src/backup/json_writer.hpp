@@ -29,6 +29,7 @@ class JsonWriter {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
 
+  // `name` is one of the document's field names: written as it is, never escaped.
   void key(std::string_view name);
   void value(std::string_view text);
   void value(const std::string& text) { value(std::string_view(text)); }
