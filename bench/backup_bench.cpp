@@ -27,7 +27,7 @@ void BM_export_backup(benchmark::State& st) {
 
 void BM_cli_export_json(benchmark::State& st) {
   std::string script = "PRAGMA foreign_keys = ON;\n.mode json\n";
-  for (const char* sql : sql::kExportTables) script += std::string(sql) + ";\n";
+  for (const std::string_view sql : sql::kExportTables) script += std::string(sql) + ";\n";
   const auto db = bench_data().church_db;
   for (auto _ : st) st.SetIterationTime(cli_seconds(db, script));
 }

@@ -1,5 +1,7 @@
 #include "backup/export.hpp"
 
+#include <array>
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -62,6 +64,9 @@ Result<std::vector<Row>> read_table(db::Connection& conn, std::string_view sql,
 }
 
 }  // namespace
+
+const std::array<std::string_view, 6> kExportQueries{kHouseholdsSql, kMembersSql,       kFundsSql,
+                                                     kPledgesSql,    kContributionsSql, kAuditSql};
 
 Result<HouseholdRow> row_to_HouseholdRow(const db::Statement& row) {
   HouseholdRow r;

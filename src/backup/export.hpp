@@ -1,5 +1,6 @@
 #pragma once
 // The plain backup export: every row of the six record tables as one pretty document.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@
 #include "db/connection.hpp"
 
 namespace awf::backup {
+
+// The six table queries in document order, shared with the benchmarks' baseline.
+extern const std::array<std::string_view, 6> kExportQueries;
 
 // The name written when no church profile exists yet.
 inline constexpr const char* kDefaultChurchName = "Church";

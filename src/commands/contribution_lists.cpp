@@ -4,9 +4,8 @@
 #include "commands/rows.hpp"
 
 namespace awf::commands {
-namespace {
 
-constexpr const char* kListContributions =
+const char* const kListContributions =
     "SELECT c.id, c.member_id, m.first_name || ' ' || m.last_name, c.fund_id, f.name, c.pledge_id,\n"
     "              c.amount_cents, c.gift_date, c.method, c.memo, c.status\n"
     "             FROM contributions c\n"
@@ -14,6 +13,9 @@ constexpr const char* kListContributions =
     "             JOIN funds f ON f.id = c.fund_id\n"
     "             ORDER BY c.gift_date DESC, c.created_at DESC\n"
     "             LIMIT ?1";
+
+namespace {
+
 constexpr const char* kListAudit =
     "SELECT id, contribution_id, action, actor, created_at FROM contribution_audit ORDER BY created_at DESC LIMIT ?1";
 

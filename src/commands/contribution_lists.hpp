@@ -11,6 +11,9 @@
 
 namespace awf::commands {
 
+// The gift list query, shared with the benchmarks' baseline.
+extern const char* const kListContributions;
+
 struct ContributionView {
   std::string id;
   std::string member_id;

@@ -17,7 +17,6 @@ const char* const kListMembers =
 
 namespace {
 
-
 constexpr const char* kInsertMember =
     "INSERT INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, updated_at)\n"
     "         VALUES (?1,?2,?3,?4,?5,?6,1,?7,?7)";

@@ -4,16 +4,17 @@
 #include "reports/checked_sum.hpp"
 
 namespace awf::reports {
-namespace {
 
 // The status and range tests sit in the join so that funds without gifts still give a row.
-constexpr const char* kFundTotals =
+const char* const kFundTotals =
     "SELECT f.id, f.name, COALESCE(SUM(c.amount_cents), 0)\n"
     "             FROM funds f\n"
     "             LEFT JOIN contributions c ON c.fund_id = f.id\n"
     "               AND c.status = 'POSTED' AND c.gift_date >= ?1 AND c.gift_date <= ?2\n"
     "             GROUP BY f.id\n"
     "             ORDER BY f.sort_order";
+
+namespace {
 
 Result<FundTotal> read_fund_total(const db::Statement& row) {
   FundTotal t;

@@ -11,6 +11,9 @@
 
 namespace awf::reports {
 
+// The per-fund totals query, shared with the benchmarks' baseline.
+extern const char* const kFundTotals;
+
 struct FundTotal {
   std::string fund_id;
   std::string fund_name;
