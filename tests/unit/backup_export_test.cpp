@@ -20,11 +20,6 @@ using backup::DesktopBackup;
 constexpr const char* kEmptyCompact =
     R"({"households":[],"members":[],"funds":[],"pledges":[],"contributions":[],"contribution_audit":[]})";
 
-void exec(TestApp& app, const std::string& sql) {
-  const Status status = app.raw_db().execute_batch(sql);
-  ASSERT_TRUE(status.ok()) << status.error() << "\n" << sql;
-}
-
 // The export command's document, parsed.
 nlohmann::ordered_json export_document(TestApp& app) {
   const auto reply = app.ok("export_backup");
@@ -159,7 +154,7 @@ TEST(BackupExport, CarriesEveryRowAsStoredWithChecksumOfTheRecords) {
   TestApp app;
   app.setup_and_unlock("Grace \"Chapel\"");
   app.ok("lock_session");  // the export needs no unlocked session
-  exec(app, R"(
+  app.exec(R"(
     INSERT INTO households VALUES ('h_a', 'adams', 'c', 'u'), ('h_z', 'Zion', 'c', 'u'), ('h_e', ')" "\xc3\x89glise" R"(', 'c', 'u');
     INSERT INTO members VALUES ('m1', NULL, 'Ann', 'Lee', NULL, NULL, 2, 'c', 'u'),
                                ('m2', 'h_a', ' Bo ', 'Yu', 'b@x', '555', 0, 'c', 'u');
@@ -225,14 +220,14 @@ TEST(BackupExport, ColumnOfAnotherStorageClassFailsTheWholeExport) {
   };
   for (const Case& c : cases) {
     TestApp app;
-    exec(app, c.sql);
+    app.exec(c.sql);
     EXPECT_EQ(app.error("export_backup"), c.error) << c.sql;
   }
 }
 
 TEST(BackupExport, ChurchNameThatIsNotTextFailsTheExport) {
   TestApp app;
-  exec(app, "INSERT INTO church_profile VALUES (1, x'47', 'hash', 'c')");
+  app.exec("INSERT INTO church_profile VALUES (1, x'47', 'hash', 'c')");
   EXPECT_EQ(app.error("export_backup"), "Invalid column type Blob at index: 0, name: name");
 }
 

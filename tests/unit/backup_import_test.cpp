@@ -36,39 +36,8 @@ constexpr const char* kFixtureSql = R"(
     ('a2', 'c2', 'VOID', 'admin', '{"reason":"typo"}', 'c');
 )";
 
-void exec(TestApp& app, const std::string& sql) {
-  const Status status = app.raw_db().execute_batch(sql);
-  ASSERT_TRUE(status.ok()) << status.error() << "\n" << sql;
-}
-
-// Every row of the tables with the storage class of each value, so a changed type shows too.
-std::string dump(TestApp& app, std::initializer_list<const char*> tables = {"households", "members", "funds", "pledges",
-                                                                              "contributions", "contribution_audit",
-                                                                              "church_profile", "backup_import_log"}) {
-  std::string out;
-  for (const char* table : tables) {
-    out += std::string("== ") + table + "\n";
-    auto stmt = app.raw_db().prepare(std::string("SELECT * FROM ") + table + " ORDER BY id");
-    if (!stmt) return stmt.error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.error();
-      if (!*row) break;
-      for (int col = 0; col < stmt->column_count(); ++col) {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt->raw(), col));
-        out += db::storage_class_name(stmt->column_type(col));
-        out += ':';
-        out += value ? value : "";
-        out += '|';
-      }
-      out += '\n';
-    }
-  }
-  return out;
-}
-
 std::string dump_records(TestApp& app) {
-  return dump(app, {"households", "members", "funds", "pledges", "contributions", "contribution_audit"});
+  return app.dump_tables({"households", "members", "funds", "pledges", "contributions", "contribution_audit"});
 }
 
 BackupData read_data(TestApp& app) {
@@ -101,7 +70,7 @@ void expect_imported(TestApp& app, const std::string& text, bool replace) {
 
 TEST(BackupImport, ExportThenImportReproducesEveryTable) {
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   const std::string text = source.ok("export_backup").get<std::string>();
   const std::string expected = dump_records(source);
 
@@ -109,10 +78,10 @@ TEST(BackupImport, ExportThenImportReproducesEveryTable) {
     SCOPED_TRACE(replace ? "replace" : "merge");
     TestApp target;
     target.setup_and_unlock("Target Church");
-    const std::string profile = dump(target, {"church_profile"});
+    const std::string profile = target.dump_tables({"church_profile"});
     expect_imported(target, text, replace);
     EXPECT_EQ(dump_records(target), expected);
-    EXPECT_EQ(dump(target, {"church_profile"}), profile);  // the profile and PIN are never touched
+    EXPECT_EQ(target.dump_tables({"church_profile"}), profile);  // the profile and PIN are never touched
     EXPECT_EQ(target.count("SELECT COUNT(*) FROM backup_import_log"), 0);
     EXPECT_EQ(ojson::parse(target.ok("export_backup").get<std::string>())["checksum_sha256"],
               ojson::parse(text)["checksum_sha256"]);
@@ -122,18 +91,18 @@ TEST(BackupImport, ExportThenImportReproducesEveryTable) {
 TEST(BackupImport, ReplaceEmptiesGivingRecordsButKeepsFunds) {
   TestApp app;
   app.setup_and_unlock();
-  exec(app, kFixtureSql);
-  const std::string funds = dump(app, {"funds"});
-  const std::string before = dump(app);
+  app.exec(kFixtureSql);
+  const std::string funds = app.dump_tables({"funds"});
+  const std::string before = app.dump_tables();
 
   expect_imported(app, make_document(BackupData{}), false);
-  EXPECT_EQ(dump(app), before);
+  EXPECT_EQ(app.dump_tables(), before);
 
   expect_imported(app, make_document(BackupData{}), true);
   for (const char* table : {"households", "members", "pledges", "contributions", "contribution_audit"}) {
     EXPECT_EQ(app.count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
   }
-  EXPECT_EQ(dump(app, {"funds"}), funds);
+  EXPECT_EQ(app.dump_tables({"funds"}), funds);
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM church_profile"), 1);
 }
 
@@ -143,7 +112,7 @@ TEST(BackupImport, StoredFundWinsAnIdConflict) {
   BackupData data;
   data.funds = {{"fund_tithe", "Renamed", 9}, {"fund_new", "First", 5}, {"fund_new", "Second", 6}};
   expect_imported(app, make_document(data), true);
-  EXPECT_EQ(dump(app, {"funds"}),
+  EXPECT_EQ(app.dump_tables({"funds"}),
             "== funds\n"
             "Text:fund_missions|Text:Missions|Integer:2|\n"
             "Text:fund_new|Text:First|Integer:5|\n"
@@ -154,7 +123,7 @@ TEST(BackupImport, StoredFundWinsAnIdConflict) {
 TEST(BackupImport, MergeReplacesWholeRowsAndClearsReferencesToReplacedParents) {
   TestApp app;
   app.setup_and_unlock();
-  exec(app, kFixtureSql);
+  app.exec(kFixtureSql);
 
   // The document rewrites h1 (twice: the later one wins) and p1, but holds neither m1 nor c1,
   // which point at them.
@@ -164,7 +133,7 @@ TEST(BackupImport, MergeReplacesWholeRowsAndClearsReferencesToReplacedParents) {
   data.pledges = {{"p1", "m9", "fund_tithe", "Bell", 700, "2026-05-01", std::nullopt, "c", "u"}};
   expect_imported(app, make_document(data), false);
 
-  EXPECT_EQ(dump(app, {"households"}),
+  EXPECT_EQ(app.dump_tables({"households"}),
             "== households\nText:h1|Text:Second|Text:c9|Text:u9|\nText:h2|Text:Jones \"J\"|Text:c2|Text:u2|\n");
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm1' AND household_id IS NULL"), 1);
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm3' AND household_id = 'h2'"), 1);
@@ -196,7 +165,7 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
   };
 
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   BackupData good = read_data(source);
   for (auto& household : good.households) {
     if (household.id == "h1") household.name = "Changed";  // a row written before the failing one
@@ -204,10 +173,10 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
 
   TestApp app;
   app.setup_and_unlock();
-  exec(app, kFixtureSql);
-  exec(app, "INSERT INTO households VALUES ('h9', 'Only here', 'c', 'u');"
+  app.exec(kFixtureSql);
+  app.exec("INSERT INTO households VALUES ('h9', 'Only here', 'c', 'u');"
             "INSERT INTO members VALUES ('m9', 'h9', 'Ed', 'Here', NULL, NULL, 1, 'c', 'u');");
-  const std::string before = dump(app);
+  const std::string before = app.dump_tables();
 
   for (const Case& c : cases) {
     for (const bool replace : {true, false}) {
@@ -217,7 +186,7 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
       const bridge::Reply reply = import(app, make_document(data), replace);
       EXPECT_FALSE(reply.ok);
       EXPECT_EQ(reply.error, c.error);
-      EXPECT_EQ(dump(app), before);
+      EXPECT_EQ(app.dump_tables(), before);
     }
   }
   // The connection is usable afterwards: no transaction was left open.
@@ -227,7 +196,7 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
 
 TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   const std::string text = source.ok("export_backup").get<std::string>();
   const std::string mismatch = backup::kChecksumMismatchText;
 
@@ -359,7 +328,7 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
 
   TestApp target;
   target.setup_and_unlock();
-  const std::string before = dump(target);
+  const std::string before = target.dump_tables();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bridge::Reply reply = import(target, c.rewrite(ojson::parse(text)), true);
@@ -374,7 +343,7 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
       EXPECT_FALSE(reply.ok);
       EXPECT_EQ(reply.error, c.error);
     }
-    EXPECT_EQ(dump(target), before);
+    EXPECT_EQ(target.dump_tables(), before);
   }
 }
 
@@ -396,15 +365,15 @@ TEST(BackupImport, NeedsAnUnlockedSessionBeforeTheTextIsRead) {
   EXPECT_EQ(app.error("import_backup", {{"backup_json", "not json"}, {"replace", true}}), locked);
 
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   const std::string text = source.ok("export_backup").get<std::string>();
   app.ok("unlock_session", {{"admin_pin", "123456"}});
   app.clock().advance(std::chrono::seconds(28800));  // the last instant of the unlock still counts
   expect_imported(app, make_document(BackupData{}), true);
   app.clock().advance(std::chrono::nanoseconds(1));
-  const std::string before = dump(app);
+  const std::string before = app.dump_tables();
   EXPECT_EQ(import(app, text, true).error, locked);
-  EXPECT_EQ(dump(app), before);
+  EXPECT_EQ(app.dump_tables(), before);
 }
 
 }  // namespace

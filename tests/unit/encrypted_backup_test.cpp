@@ -41,36 +41,6 @@ constexpr const char* kFixtureSql = R"(
     ('a1', 'c1', 'CREATE', 'admin', '{"amount_cents":2500,"gift_date":"2026-02-01"}', 'c');
 )";
 
-void exec(TestApp& app, const std::string& sql) {
-  const Status status = app.raw_db().execute_batch(sql);
-  ASSERT_TRUE(status.ok()) << status.error();
-}
-
-// Every row of every table the import could touch, with each value's storage class.
-std::string dump(TestApp& app) {
-  std::string out;
-  for (const char* table : {"households", "members", "funds", "pledges", "contributions", "contribution_audit",
-                            "church_profile", "backup_import_log"}) {
-    out += std::string("== ") + table + "\n";
-    auto stmt = app.raw_db().prepare(std::string("SELECT * FROM ") + table + " ORDER BY 1");
-    if (!stmt) return stmt.error();
-    while (true) {
-      auto row = stmt->step();
-      if (!row) return row.error();
-      if (!*row) break;
-      for (int col = 0; col < stmt->column_count(); ++col) {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt->raw(), col));
-        out += db::storage_class_name(stmt->column_type(col));
-        out += ':';
-        out += value ? value : "";
-        out += '|';
-      }
-      out += '\n';
-    }
-  }
-  return out;
-}
-
 // Unlocks without hashing a PIN, so that the key derivations are the only costly work here.
 void unlock(TestApp& app) {
   auto session = app.state().lock_session();
@@ -146,7 +116,7 @@ std::string sealed_text(const std::string& plaintext) {
 
 TEST(EncryptedBackup, RoundTripsThroughBothCommands) {
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   const std::string envelope = export_envelope(source);
 
   // Nine lines: the braces and the seven members in order, two spaces in, no final line feed.
@@ -177,13 +147,13 @@ TEST(EncryptedBackup, RoundTripsThroughBothCommands) {
     const bridge::Reply reply = import(target, envelope, kPassword, replace);
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_TRUE(reply.value.is_null());
-    EXPECT_EQ(dump(target), dump(source));
+    EXPECT_EQ(target.dump_tables(), source.dump_tables());
   }
 }
 
 TEST(EncryptedBackup, EveryExportDrawsNewSaltAndNonce) {
   TestApp app;
-  exec(app, kFixtureSql);
+  app.exec(kFixtureSql);
   const EncryptedBackupEnvelope first = parse(export_envelope(app));
   const EncryptedBackupEnvelope second = parse(export_envelope(app));
   EXPECT_NE(first.salt_b64, second.salt_b64);
@@ -212,15 +182,15 @@ TEST(EncryptedBackup, PasswordNeedsEightCharacters) {
 
 TEST(EncryptedBackup, ExportFailsWithTheDatabaseText) {
   TestApp app;
-  exec(app, "INSERT INTO church_profile (id, name, admin_pin_hash, created_at) VALUES (1, X'00', 'h', 'c')");
+  app.exec("INSERT INTO church_profile (id, name, admin_pin_hash, created_at) VALUES (1, X'00', 'h', 'c')");
   const std::string name_error = app.error("export_backup");
   EXPECT_EQ(app.error("export_backup_encrypted", {{"password", kPassword}}), name_error);
   // The church name is read before the password is looked at.
   EXPECT_EQ(app.error("export_backup_encrypted", {{"password", "short"}}), name_error);
 
   TestApp other;
-  exec(other, kFixtureSql);
-  exec(other, "UPDATE contributions SET amount_cents = 2.5 WHERE id = 'c1'");
+  other.exec(kFixtureSql);
+  other.exec("UPDATE contributions SET amount_cents = 2.5 WHERE id = 'c1'");
   const std::string text = other.error("export_backup");
   EXPECT_EQ(other.error("export_backup_encrypted", {{"password", kPassword}}), text);
   EXPECT_NE(text.find("Invalid column type Real"), std::string::npos) << text;
@@ -233,8 +203,8 @@ TEST(EncryptedBackup, ExportFailsWithTheDatabaseText) {
 TEST(EncryptedBackup, RefusesMalformedEnvelopesInCheckOrder) {
   TestApp app;
   unlock(app);
-  exec(app, kFixtureSql);
-  const std::string before = dump(app);
+  app.exec(kFixtureSql);
+  const std::string before = app.dump_tables();
   const EncryptedBackupEnvelope good = Sealer::instance().seal(plain_document({}));
 
   struct Edit {
@@ -297,7 +267,7 @@ TEST(EncryptedBackup, RefusesMalformedEnvelopesInCheckOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(import(app, c.envelope).error, c.want) << c.envelope;
   }
-  EXPECT_EQ(dump(app), before);
+  EXPECT_EQ(app.dump_tables(), before);
 }
 
 TEST(EncryptedBackup, AcceptsEveryReadableFormOfTheEnvelope) {
@@ -324,7 +294,7 @@ TEST(EncryptedBackup, AcceptsEveryReadableFormOfTheEnvelope) {
 // A wrong password and any altered bit of the salt, nonce, ciphertext or tag fail alike.
 TEST(EncryptedBackup, AuthenticationFailuresGiveTheDecryptionText) {
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   const std::string envelope = export_envelope(source);
   const EncryptedBackupEnvelope good = parse(envelope);
   const std::string salt = *core::base64_decode(good.salt_b64);
@@ -356,28 +326,28 @@ TEST(EncryptedBackup, AuthenticationFailuresGiveTheDecryptionText) {
   };
   TestApp target;
   unlock(target);
-  const std::string before = dump(target);
+  const std::string before = target.dump_tables();
   for (const Case& c : cases) {
     EXPECT_EQ(import(target, c.envelope, c.password).error, kDecryptionFailed) << c.what;
   }
   // A nonce of the wrong length decodes, but is refused once the key has been derived.
   EXPECT_EQ(import(target, with([&](auto& e) { e.nonce_b64 = core::base64_encode(std::string(16, 'n')); })).error,
             "Invalid nonce.");
-  EXPECT_EQ(dump(target), before);
+  EXPECT_EQ(target.dump_tables(), before);
   EXPECT_TRUE(import(target, envelope).ok);
 }
 
 TEST(EncryptedBackup, ChecksTheDecryptedDocumentBeforeImportingIt) {
   TestApp source;
-  exec(source, kFixtureSql);
+  source.exec(kFixtureSql);
   auto data = backup::read_backup_data(source.raw_db());
   ASSERT_TRUE(data.ok()) << data.error();
   const std::string document = plain_document(*data);
 
   TestApp app;
   unlock(app);
-  exec(app, "INSERT INTO households VALUES ('h0', 'Kept', 'c', 'u')");
-  const std::string before = dump(app);
+  app.exec("INSERT INTO households VALUES ('h0', 'Kept', 'c', 'u')");
+  const std::string before = app.dump_tables();
 
   EncryptedBackupEnvelope upper = Sealer::instance().seal(document);
   for (char& ch : upper.plaintext_checksum_sha256) ch = static_cast<char>(std::toupper(ch));
@@ -409,7 +379,7 @@ TEST(EncryptedBackup, ChecksTheDecryptedDocumentBeforeImportingIt) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(import(app, c.envelope).error, c.want) << c.what;
-    EXPECT_EQ(dump(app), before) << c.what;
+    EXPECT_EQ(app.dump_tables(), before) << c.what;
   }
 }
 
@@ -428,7 +398,7 @@ TEST(EncryptedBackup, InvalidUtf8InASkippedValueStillImports) {
 TEST(EncryptedBackup, ImportNeedsAnUnlockedSession) {
   const std::string envelope = sealed_text(plain_document({{{"h9", "Lee", "c", "u"}}, {}, {}, {}, {}, {}}));
   TestApp app;
-  const std::string before = dump(app);
+  const std::string before = app.dump_tables();
   EXPECT_EQ(import(app, "not even json").error, "Unlock with admin PIN to import.");
   EXPECT_EQ(import(app, envelope).error, "Unlock with admin PIN to import.");
 
@@ -440,7 +410,7 @@ TEST(EncryptedBackup, ImportNeedsAnUnlockedSession) {
   }
   app.clock().advance(1ns);
   EXPECT_EQ(import(app, envelope).error, "Unlock with admin PIN to import.");
-  EXPECT_EQ(dump(app), before);
+  EXPECT_EQ(app.dump_tables(), before);
 
   app.clock().advance(-1ns);  // at the very instant the session still counts as unlocked
   EXPECT_TRUE(import(app, envelope).ok);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +17,7 @@ using Rows = std::vector<std::string>;
 
 constexpr const char* kTs = "2026-03-01T10:00:00+00:00";
 
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(AWF_TEST_DATA_DIR) + "/online/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string read_fixture(const std::string& name) { return testing::read_test_data("online/" + name); }
 
 std::string org(const std::string& sections) {
   return R"({"id":"org_1","name":"Grace Online")" + (sections.empty() ? "" : "," + sections) + "}";

@@ -2,8 +2,6 @@
 // sections that are not imported.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "online_import/online_file.hpp"
@@ -15,12 +13,7 @@ namespace {
 using testing::TestApp;
 using nlohmann::json;
 
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(AWF_TEST_DATA_DIR) + "/online/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string read_fixture(const std::string& name) { return testing::read_test_data("online/" + name); }
 
 std::string org(const std::string& sections) {
   return R"({"id":"org_1","name":"Grace Online")" + (sections.empty() ? "" : "," + sections) + "}";

@@ -1,10 +1,20 @@
 #include "support/test_app.hpp"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "db/connection.hpp"
 
 namespace awf::testing {
+
+std::string read_test_data(const std::string& relative_path) {
+  std::ifstream in(std::string(AWF_TEST_DATA_DIR) + "/" + relative_path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing test data: " + relative_path);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 TempDir::TempDir() {
   std::random_device rd;
@@ -67,6 +77,34 @@ std::string TestApp::error(const std::string& command, const json& args) {
 void TestApp::setup_and_unlock(const std::string& church) {
   ok("setup_church", {{"name", church}, {"admin_pin", "123456"}});
   ok("unlock_session", {{"admin_pin", "123456"}});
+}
+
+void TestApp::exec(const std::string& sql) {
+  const Status status = raw_db().execute_batch(sql);
+  ASSERT_TRUE(status.ok()) << status.error() << "\n" << sql;
+}
+
+std::string TestApp::dump_tables(std::initializer_list<const char*> tables) {
+  std::string out;
+  for (const char* table : tables) {
+    out += std::string("== ") + table + "\n";
+    auto stmt = raw_db().prepare(std::string("SELECT * FROM ") + table + " ORDER BY 1");
+    if (!stmt) return stmt.error();
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return row.error();
+      if (!*row) break;
+      for (int col = 0; col < stmt->column_count(); ++col) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt->raw(), col));
+        out += db::storage_class_name(stmt->column_type(col));
+        out += ':';
+        out += value ? value : "";
+        out += '|';
+      }
+      out += '\n';
+    }
+  }
+  return out;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +16,9 @@
 namespace awf::testing {
 
 using nlohmann::json;
+
+// The bytes of a file under tests/data.
+std::string read_test_data(const std::string& relative_path);
 
 class TempDir {
  public:
@@ -49,6 +53,15 @@ class TestApp {
 
   // Sets up the church with PIN "123456" and unlocks the session.
   void setup_and_unlock(const std::string& church = "Grace Chapel");
+
+  // Runs SQL on the inspection connection; fails the test on an error.
+  void exec(const std::string& sql);
+
+  // Every row of the tables (ordered by their first column), each value with its storage
+  // class, so that a changed type shows as well as a changed value.
+  std::string dump_tables(std::initializer_list<const char*> tables = {"households", "members", "funds", "pledges",
+                                                                       "contributions", "contribution_audit",
+                                                                       "church_profile", "backup_import_log"});
 
   // Leaves the lock poisoned, as an exception escaping while it was held does.
   void poison_db_lock();
