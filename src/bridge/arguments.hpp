@@ -1,5 +1,5 @@
 #pragma once
-// Argument specs of the command table and their decoding with the bridge's exact reasons.
+// Argument args_specs of the command table and their decoding with the bridge's exact reasons.
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -37,23 +37,23 @@ const nlohmann::json* find_key(const nlohmann::json& args, std::string_view key)
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason);
 
 template <class T>
-Result<T> decode(const Required<T>& spec, std::string_view command, const nlohmann::json& args) {
-  const nlohmann::json* v = find_key(args, spec.key);
+Result<T> decode(const Required<T>& arg, std::string_view command, const nlohmann::json& args) {
+  const nlohmann::json* v = find_key(args, arg.key);
   if (!v) {
-    return fail(invalid_args_text(spec.key, command,
-                                  std::string("command ") + std::string(command) + " missing required key " + spec.key));
+    return fail(invalid_args_text(arg.key, command,
+                                  std::string("command ") + std::string(command) + " missing required key " + arg.key));
   }
   Result<T> converted = convert_argument<T>(*v);
-  if (!converted) return fail(invalid_args_text(spec.key, command, converted.error()));
+  if (!converted) return fail(invalid_args_text(arg.key, command, converted.error()));
   return converted;
 }
 
 template <class T>
-Result<std::optional<T>> decode(const Optional<T>& spec, std::string_view command, const nlohmann::json& args) {
-  const nlohmann::json* v = find_key(args, spec.key);
+Result<std::optional<T>> decode(const Optional<T>& arg, std::string_view command, const nlohmann::json& args) {
+  const nlohmann::json* v = find_key(args, arg.key);
   if (!v || v->is_null()) return std::optional<T>{};
   Result<T> converted = convert_argument<T>(*v);
-  if (!converted) return fail(invalid_args_text(spec.key, command, converted.error()));
+  if (!converted) return fail(invalid_args_text(arg.key, command, converted.error()));
   return std::optional<T>(std::move(converted).value());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The command table: each command's name, argument specs in table order, and body. Modules add
+// The command table: each command's name, arguments in table order, and body. Modules add
 // their own commands; decoding stops at the first refused argument and the body is then not run.
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -20,11 +20,11 @@ class Registry {
   using Handler = std::function<Reply(AppState&, const nlohmann::json&)>;
 
   // `body` is called as body(AppState&, decoded arguments...) and returns a Result.
-  template <class Body, class... Specs>
-  void add(std::string name, Body body, Specs... specs) {
+  template <class Body, class... Params>
+  void add(std::string name, Body body, Params... params) {
     std::string command = name;
-    handlers_.insert_or_assign(std::move(name), [command, body, specs...](AppState& state, const nlohmann::json& args) {
-      return decode_and_call(state, command, args, body, std::tuple<>{}, specs...);
+    handlers_.insert_or_assign(std::move(name), [command, body, params...](AppState& state, const nlohmann::json& args) {
+      return decode_and_call(state, command, args, body, std::tuple<>{}, params...);
     });
   }
 
@@ -44,10 +44,10 @@ class Registry {
         std::move(decoded));
   }
 
-  template <class Body, class Decoded, class Spec, class... Rest>
+  template <class Body, class Decoded, class Arg, class... Rest>
   static Reply decode_and_call(AppState& state, const std::string& command, const nlohmann::json& args,
-                               const Body& body, Decoded decoded, const Spec& spec, const Rest&... rest) {
-    auto value = decode(spec, command, args);
+                               const Body& body, Decoded decoded, const Arg& arg, const Rest&... rest) {
+    auto value = decode(arg, command, args);
     if (!value) return Reply::rejection(value.error());
     return decode_and_call(state, command, args, body,
                            std::tuple_cat(std::move(decoded), std::make_tuple(std::move(value).value())), rest...);
