@@ -96,7 +96,7 @@ void JsonWriter::value(bool flag) {
 void JsonWriter::open(char bracket) {
   before_value();
   out_ += bracket;
-  empty_.push_back(true);
+  empty_.push_back(1);
 }
 
 // An empty container closes on its own line: "[]".
@@ -119,14 +119,22 @@ void JsonWriter::before_value() {
 void JsonWriter::next_item() {
   if (sink_ && out_.size() >= chunk_bytes_) flush();
   if (!empty_.back()) out_ += ',';
-  empty_.back() = false;
+  empty_.back() = 0;
   new_line();
 }
 
 void JsonWriter::new_line() {
   if (!pretty_) return;
-  out_ += '\n';
-  out_.append(2 * empty_.size(), ' ');
+  // A line feed and the indentation in one append: this runs for every member written.
+  static constexpr std::size_t kMaxIndent = 64;
+  static const std::string kIndent = "\n" + std::string(kMaxIndent, ' ');
+  const std::size_t indent = 2 * empty_.size();
+  if (indent <= kMaxIndent) {
+    out_.append(kIndent.data(), 1 + indent);
+  } else {
+    out_ += '\n';
+    out_.append(indent, ' ');
+  }
 }
 
 namespace {

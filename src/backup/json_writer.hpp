@@ -62,7 +62,7 @@ class JsonWriter {
 
   bool pretty_;
   bool after_key_ = false;
-  std::vector<bool> empty_;  // per open container: nothing written in it yet
+  std::vector<unsigned char> empty_;  // per open container: nothing written in it yet
   std::string out_;
   Sink sink_;
   std::size_t chunk_bytes_ = 0;
