@@ -11,6 +11,7 @@
 #include "backup/json_writer.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/rows.hpp"
 
 namespace awf::backup {
 
@@ -53,14 +54,7 @@ template <class Row>
 Result<std::vector<Row>> read_table(db::Connection& conn, std::string_view sql,
                                     Result<Row> (*mapper)(const db::Statement&)) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-  std::vector<Row> rows;
-  for (;;) {
-    AWF_TRY_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    AWF_TRY_ASSIGN(Row row, mapper(stmt));
-    rows.push_back(std::move(row));
-  }
-  return rows;
+  return db::collect_rows(stmt, mapper);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "commands/contribution_lists.hpp"
 
 #include "commands/json_fields.hpp"
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 
 namespace awf::commands {
 
@@ -75,14 +75,14 @@ Result<std::vector<ContributionView>> list_contributions(AppState& state, std::o
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListContributions));
   AWF_TRY(stmt.bind_all(limit.value_or(kDefaultContributionLimit)));
-  return collect_rows(stmt, read_contribution);
+  return db::collect_rows(stmt, read_contribution);
 }
 
 Result<std::vector<AuditEntry>> list_contribution_audit(AppState& state, std::optional<std::int64_t> limit) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListAudit));
   AWF_TRY(stmt.bind_all(limit.value_or(kDefaultAuditLimit)));
-  return collect_rows(stmt, read_audit_entry);
+  return db::collect_rows(stmt, read_audit_entry);
 }
 
 }  // namespace awf::commands

@@ -1,6 +1,6 @@
 #include "commands/funds.hpp"
 
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 
 namespace awf::commands {
 namespace {
@@ -12,7 +12,7 @@ constexpr const char* kListFunds = "SELECT id, name FROM funds ORDER BY sort_ord
 Result<std::vector<NamedItem>> list_funds(AppState& state) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListFunds));
-  return collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
+  return db::collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
     AWF_TRY_ASSIGN(std::string id, row.text(0));
     AWF_TRY_ASSIGN(std::string name, row.text(1));
     return NamedItem{std::move(id), std::move(name)};

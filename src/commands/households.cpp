@@ -1,7 +1,7 @@
 #include "commands/households.hpp"
 
 #include "access/session.hpp"
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
@@ -18,7 +18,7 @@ constexpr const char* kInsertHousehold =
 Result<std::vector<NamedItem>> list_households(AppState& state) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListHouseholds));
-  return collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
+  return db::collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
     AWF_TRY_ASSIGN(std::string id, row.text(0));
     AWF_TRY_ASSIGN(std::string name, row.text(1));
     return NamedItem{std::move(id), std::move(name)};

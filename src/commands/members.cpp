@@ -2,7 +2,7 @@
 
 #include "access/session.hpp"
 #include "commands/json_fields.hpp"
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
@@ -55,7 +55,7 @@ void to_json(nlohmann::ordered_json& j, const MemberView& member) {
 Result<std::vector<MemberView>> list_members(AppState& state) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListMembers));
-  return collect_rows(stmt, read_member);
+  return db::collect_rows(stmt, read_member);
 }
 
 Result<MemberView> create_member(AppState& state, const std::string& first_name, const std::string& last_name,

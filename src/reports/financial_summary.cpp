@@ -1,6 +1,6 @@
 #include "reports/financial_summary.hpp"
 
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 #include "reports/checked_sum.hpp"
 
 namespace awf::reports {
@@ -46,7 +46,7 @@ Result<FinancialSummary> query_financial_summary(db::Connection& conn, const std
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kFundTotals));
   AWF_TRY(stmt.bind_all(from_date, to_date));
   FinancialSummary summary{from_date, to_date, {}, 0};
-  AWF_TRY_ASSIGN(summary.fund_totals, commands::collect_rows(stmt, read_fund_total));
+  AWF_TRY_ASSIGN(summary.fund_totals, db::collect_rows(stmt, read_fund_total));
   for (const FundTotal& total : summary.fund_totals) AWF_TRY(add_cents(summary.grand_total_cents, total.total_cents));
   return summary;
 }

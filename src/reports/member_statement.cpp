@@ -1,6 +1,6 @@
 #include "reports/member_statement.hpp"
 
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 #include "reports/checked_sum.hpp"
 
 namespace awf::reports {
@@ -69,7 +69,7 @@ Result<MemberStatement> query_member_statement(db::Connection& conn, const std::
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kStatementLines));
   AWF_TRY(stmt.bind_all(member_id, year_text + "-01-01", year_text + "-12-31"));
   MemberStatement statement{member_id, std::move(member_name), year, {}, 0};
-  AWF_TRY_ASSIGN(statement.lines, commands::collect_rows(stmt, read_line));
+  AWF_TRY_ASSIGN(statement.lines, db::collect_rows(stmt, read_line));
   for (const StatementLine& line : statement.lines) {
     if (line.status == kPostedStatus) AWF_TRY(add_cents(statement.total_cents, line.amount_cents));
   }

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "access/session.hpp"
-#include "commands/rows.hpp"
+#include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
@@ -76,7 +76,7 @@ Result<std::string> create_pledge(AppState& state, const std::string& member_id,
 
 Result<std::vector<PledgeBalance>> query_pledge_balances(db::Connection& conn) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kPledgeBalances));
-  return commands::collect_rows(stmt, read_balance);
+  return db::collect_rows(stmt, read_balance);
 }
 
 Result<std::vector<PledgeBalance>> pledge_balances(AppState& state) {

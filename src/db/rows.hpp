@@ -8,12 +8,12 @@
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
-namespace awf::commands {
+namespace awf::db {
 
 template <class ReadRow>
-auto collect_rows(db::Statement& stmt, ReadRow read_row)
-    -> Result<std::vector<typename std::invoke_result_t<ReadRow&, const db::Statement&>::value_type>> {
-  using Record = typename std::invoke_result_t<ReadRow&, const db::Statement&>::value_type;
+auto collect_rows(Statement& stmt, ReadRow read_row)
+    -> Result<std::vector<typename std::invoke_result_t<ReadRow&, const Statement&>::value_type>> {
+  using Record = typename std::invoke_result_t<ReadRow&, const Statement&>::value_type;
   std::vector<Record> rows;
   for (;;) {
     AWF_TRY_ASSIGN(const bool has_row, stmt.step());
@@ -23,4 +23,4 @@ auto collect_rows(db::Statement& stmt, ReadRow read_row)
   }
 }
 
-}  // namespace awf::commands
+}  // namespace awf::db
