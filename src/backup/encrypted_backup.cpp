@@ -110,29 +110,17 @@ std::string utf8_lossy(std::string_view bytes) {
 }  // namespace
 
 std::string write_envelope_pretty(const EncryptedBackupEnvelope& e) {
-  const auto quoted = [](const std::string& value) {
-    std::string out;
-    append_json_string(out, value);
-    return out;
-  };
-  const std::pair<std::string_view, std::string> members[] = {
-      {"format", quoted(e.format)},
-      {"version", std::to_string(e.version)},
-      {"kdf", quoted(e.kdf)},
-      {"salt_b64", quoted(e.salt_b64)},
-      {"nonce_b64", quoted(e.nonce_b64)},
-      {"ciphertext_b64", quoted(e.ciphertext_b64)},
-      {"plaintext_checksum_sha256", quoted(e.plaintext_checksum_sha256)},
-  };
-  std::string out = "{";
-  for (const auto& [key, value] : members) {
-    out += out.size() == 1 ? "\n  " : ",\n  ";
-    append_json_string(out, key);
-    out += ": ";
-    out += value;
-  }
-  out += "\n}";
-  return out;
+  JsonWriter w(/*pretty=*/true);
+  w.begin_object();
+  w.member("format", e.format);
+  w.member("version", e.version);
+  w.member("kdf", e.kdf);
+  w.member("salt_b64", e.salt_b64);
+  w.member("nonce_b64", e.nonce_b64);
+  w.member("ciphertext_b64", e.ciphertext_b64);
+  w.member("plaintext_checksum_sha256", e.plaintext_checksum_sha256);
+  w.end_object();
+  return w.take();
 }
 
 Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text) {

@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "backup/document.hpp"
+#include "core/json_string.hpp"
 
 namespace awf::backup {
-
-// Appends `text` as a JSON string with the document's escapes.
-void append_json_string(std::string& out, std::string_view text);
 
 // Streams objects and arrays in either written form, placing the separators and the
 // indentation; the encrypted envelope is written with it too.

@@ -21,7 +21,4 @@ class AuditDetail {
   std::vector<std::pair<std::string, std::variant<std::int64_t, std::string>>> members_;
 };
 
-// A JSON string literal in the audit detail's escaping.
-std::string json_string_literal(const std::string& text);
-
 }  // namespace awf::commands

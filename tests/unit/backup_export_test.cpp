@@ -116,7 +116,7 @@ TEST(BackupWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
   };
   for (const Case& c : cases) {
     std::string out;
-    backup::append_json_string(out, c.text);
+    core::append_json_string(out, c.text);
     EXPECT_EQ(out, c.written);
   }
 }

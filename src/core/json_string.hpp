@@ -1,0 +1,13 @@
+#pragma once
+// JSON string literals as the program writes them everywhere it fixes the bytes (backup
+// documents, the encrypted envelope, audit details): only '"', '\\' and the bytes 0x00-0x1F are
+// escaped (\b, \t, \n, \f, \r or a lower-case \u00XX), so non-ASCII text stays raw UTF-8.
+#include <string>
+#include <string_view>
+
+namespace awf::core {
+
+// Appends `text` in double quotes with those escapes.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace awf::core
