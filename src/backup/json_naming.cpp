@@ -7,71 +7,10 @@
 #include "backup/json_literals.hpp"
 #include "backup/json_numbers.hpp"
 #include "backup/json_strings.hpp"
+#include "core/text.hpp"
 
 namespace awf::backup {
-namespace {
-
-// Control, format and separator characters, private use and non-characters.
-bool is_unprintable(std::uint32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || cp == 0x61C || cp == 0x180E ||
-         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
-         (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
-         (cp & 0xFFFE) == 0xFFFE || cp >= 0xF0000;
-}
-
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when it is not valid UTF-8.
-std::size_t decode_utf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = 0;
-  std::uint32_t min = 0;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  if ((b0 >> 5) == 0x6) { len = 2; min = 0x80; }
-  else if ((b0 >> 4) == 0xE) { len = 3; min = 0x800; }
-  else if ((b0 >> 3) == 0x1E) { len = 4; min = 0x10000; }
-  else return 0;
-  if (s.size() - i < len) return 0;
-  cp = b0 & (0x7Fu >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
-
-std::string name_string(std::string_view text) {
-  std::string out = "string \"";
-  out.reserve(text.size() + 10);
-  for (std::size_t i = 0; i < text.size();) {
-    std::uint32_t cp = 0;
-    const std::size_t len = decode_utf8(text, i, cp);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (is_unprintable(cp)) out += fmt::format("\\u{{{:x}}}", cp);
-        else out.append(text.substr(i, len));
-    }
-    i += len;
-  }
-  out += '"';
-  return out;
-}
+std::string name_string(std::string_view text) { return "string " + core::quoted_debug(text); }
 
 bool name_value(JsonCursor& cur, std::string& name) {
   switch (cur.peek()) {

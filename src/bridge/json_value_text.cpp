@@ -3,31 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/number_format.hpp"
+#include "core/text.hpp"
 
 namespace awf::bridge {
-
-std::string quoted_debug(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", b);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string describe_json_value(const nlohmann::json& value) {
   switch (value.type()) {
@@ -37,7 +15,7 @@ std::string describe_json_value(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
     case nlohmann::json::value_t::number_float:
       return fmt::format("floating point `{}`", core::format_float_display(value.get<double>()));
-    case nlohmann::json::value_t::string: return "string " + quoted_debug(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::string: return "string " + core::quoted_debug(value.get_ref<const std::string&>());
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "bytes";

@@ -8,7 +8,4 @@ namespace awf::bridge {
 
 std::string describe_json_value(const nlohmann::json& value);
 
-// A text in double quotes with backslash escapes for quotes, backslashes and control characters.
-std::string quoted_debug(std::string_view text);
-
 }  // namespace awf::bridge

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fmt/format.h>
+
 namespace awf::core {
 namespace {
 
@@ -14,29 +16,46 @@ bool is_white_space(char32_t c) {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes the scalar starting at `pos`; returns its byte length (1 for a stray byte).
-std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
-  if (pos + len > s.size()) len = 1;
-  if (len == 1) {
-    out = b0;
-    return 1;
-  }
-  char32_t c = b0 & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-  out = c;
-  return len;
+// Control, format and separator characters, private use and non-characters.
+bool is_unprintable(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || cp == 0x61C || cp == 0x180E ||
+         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+         (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
+         (cp & 0xFFFE) == 0xFFFE || cp >= 0xF0000;
 }
 
 }  // namespace
+
+std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    out = b0;
+    return 1;
+  }
+  std::size_t len = 0;
+  char32_t min = 0;
+  if ((b0 >> 5) == 0x6) { len = 2; min = 0x80; }
+  else if ((b0 >> 4) == 0xE) { len = 3; min = 0x800; }
+  else if ((b0 >> 3) == 0x1E) { len = 4; min = 0x10000; }
+  else return 0;
+  if (s.size() - pos < len) return 0;
+  char32_t c = b0 & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[pos + k]);
+    if (!is_continuation(b)) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  out = c;
+  return len;
+}
 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     char32_t c = 0;
-    const std::size_t len = decode_at(text, begin, c);
-    if (!is_white_space(c)) break;
+    const std::size_t len = decode_utf8(text, begin, c);
+    if (len == 0 || !is_white_space(c)) break;
     begin += len;
   }
   std::size_t end = text.size();
@@ -44,8 +63,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
     char32_t c = 0;
-    decode_at(text, start, c);
-    if (!is_white_space(c)) break;
+    if (decode_utf8(text, start, c) == 0 || !is_white_space(c)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
@@ -68,28 +86,43 @@ bool is_valid_utf8(std::string_view s) {
       i += 8;
     }
     if (i >= s.size()) break;
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    char32_t min = 0;
-    if ((b0 >> 5) == 0x6) { len = 2; min = 0x80; }
-    else if ((b0 >> 4) == 0xE) { len = 3; min = 0x800; }
-    else if ((b0 >> 3) == 0x1E) { len = 4; min = 0x10000; }
-    else return false;
-    if (i + len > s.size()) return false;
-    char32_t c = b0 & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if (!is_continuation(b)) return false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    char32_t c = 0;
+    const std::size_t len = decode_utf8(s, i, c);
+    if (len == 0) return false;
     i += len;
   }
   return true;
+}
+
+std::string quoted_debug(std::string_view text) {
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t len = decode_utf8(text, i, cp);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (is_unprintable(cp)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+        } else {
+          out.append(text.substr(i, len));
+        }
+    }
+    i += len;
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace awf::core

@@ -15,4 +15,13 @@ std::size_t count_chars(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The length of the well-formed UTF-8 sequence at `pos` with its scalar value in `out`, or 0
+// when the bytes there are not one.
+std::size_t decode_utf8(std::string_view bytes, std::size_t pos, char32_t& out);
+
+// The text in double quotes as error messages name it: quotes, backslashes and characters that
+// do not print escaped (\t, \r, \n, \0, \u{1b}); bytes that are not UTF-8 come out as U+FFFD,
+// so the message stays valid text.
+std::string quoted_debug(std::string_view text);
+
 }  // namespace awf::core
