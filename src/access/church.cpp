@@ -2,6 +2,7 @@
 
 #include "access/pin_hash.hpp"
 #include "access/session.hpp"
+#include "core/json_nullable.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "db/schema.hpp"
@@ -33,7 +34,7 @@ std::optional<std::string> stored_pin_hash(db::Connection& conn) {
 void to_json(nlohmann::ordered_json& j, const BootstrapState& s) {
   j = nlohmann::ordered_json::object();
   j["church_configured"] = s.church_configured;
-  j["church_name"] = s.church_name ? nlohmann::ordered_json(*s.church_name) : nlohmann::ordered_json(nullptr);
+  j["church_name"] = core::nullable(s.church_name);
   j["session_unlocked"] = s.session_unlocked;
   j["db_path"] = s.db_path;
 }

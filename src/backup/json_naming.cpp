@@ -1,6 +1,5 @@
 #include "backup/json_naming.hpp"
 
-#include <cstdint>
 
 #include <fmt/format.h>
 

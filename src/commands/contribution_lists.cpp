@@ -1,6 +1,6 @@
 #include "commands/contribution_lists.hpp"
 
-#include "commands/json_fields.hpp"
+#include "core/json_nullable.hpp"
 #include "db/rows.hpp"
 
 namespace awf::commands {
@@ -54,11 +54,11 @@ void to_json(nlohmann::ordered_json& j, const ContributionView& gift) {
   j["member_name"] = gift.member_name;
   j["fund_id"] = gift.fund_id;
   j["fund_name"] = gift.fund_name;
-  j["pledge_id"] = nullable(gift.pledge_id);
+  j["pledge_id"] = core::nullable(gift.pledge_id);
   j["amount_cents"] = gift.amount_cents;
   j["gift_date"] = gift.gift_date;
   j["method"] = gift.method;
-  j["memo"] = nullable(gift.memo);
+  j["memo"] = core::nullable(gift.memo);
   j["status"] = gift.status;
 }
 

@@ -1,7 +1,7 @@
 #include "commands/members.hpp"
 
 #include "access/session.hpp"
-#include "commands/json_fields.hpp"
+#include "core/json_nullable.hpp"
 #include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
@@ -43,11 +43,11 @@ Result<MemberView> read_member(const db::Statement& row) {
 void to_json(nlohmann::ordered_json& j, const MemberView& member) {
   j = nlohmann::ordered_json::object();
   j["id"] = member.id;
-  j["household_id"] = nullable(member.household_id);
+  j["household_id"] = core::nullable(member.household_id);
   j["first_name"] = member.first_name;
   j["last_name"] = member.last_name;
-  j["email"] = nullable(member.email);
-  j["phone"] = nullable(member.phone);
+  j["email"] = core::nullable(member.email);
+  j["phone"] = core::nullable(member.phone);
   j["active"] = member.active;
   j["giving_total_cents"] = member.giving_total_cents;
 }

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-namespace awf::commands {
+namespace awf::core {
 
 inline nlohmann::ordered_json nullable(const std::optional<std::string>& value) {
   return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
-}  // namespace awf::commands
+}  // namespace awf::core
