@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/app_state.hpp"
 #include "bridge/dispatch.hpp"
 
@@ -23,16 +21,7 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
-    awf::bridge::Reply reply;
-    const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("command") ||
-        !request["command"].is_string()) {
-      reply = awf::bridge::Reply::rejection("bridge-host: a request is {\"command\": NAME, \"args\": {...}}");
-    } else {
-      const nlohmann::json args = request.value("args", nlohmann::json::object());
-      reply = awf::answer_request(**state, request["command"].get<std::string>(), args);
-    }
-    std::cout << awf::bridge::reply_envelope_text(reply) << "\n" << std::flush;
+    std::cout << awf::answer_request_text(**state, line) << "\n" << std::flush;
   }
   return 0;
 }

@@ -57,4 +57,17 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
   return std::move(*reply);
 }
 
+std::string answer_request_text(AppState& state, std::string_view request_json) {
+  const nlohmann::json request = nlohmann::json::parse(request_json, nullptr, false);
+  const auto command = request.is_object() ? request.find("command") : request.end();
+  if (request.is_discarded() || !request.is_object() || command == request.end() || !command->is_string()) {
+    return bridge::reply_envelope_text(
+        bridge::Reply::rejection("A request is a JSON object {\"command\": NAME, \"args\": {...}}."));
+  }
+  const auto args = request.find("args");
+  const nlohmann::json no_args;
+  return bridge::reply_envelope_text(
+      answer_request(state, command->get_ref<const std::string&>(), args == request.end() ? no_args : *args));
+}
+
 }  // namespace awf

@@ -3,6 +3,7 @@
 // after the setup hook has returned; never throws.
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/app_state.hpp"
@@ -23,5 +24,9 @@ std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view 
 
 // dispatch_command, with "Command {} not found" for an unknown name: what the shell answers.
 bridge::Reply answer_request(AppState& state, std::string_view name, const nlohmann::json& args);
+
+// One request as JSON text, {"command": NAME, "args": {...}}, answered with the envelope
+// {"ok": VALUE} or {"error": TEXT}: what the window and bridge-host both carry.
+std::string answer_request_text(AppState& state, std::string_view request_json);
 
 }  // namespace awf

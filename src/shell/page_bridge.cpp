@@ -1,7 +1,6 @@
 #include "shell/page_bridge.hpp"
 
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "bridge/dispatch.hpp"
 #include "bridge/reply.hpp"
@@ -67,17 +66,7 @@ PageBridge::~PageBridge() {
 
 std::string PageBridge::answer(std::string_view message_json) {
   if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
-  const nlohmann::json request = nlohmann::json::parse(message_json, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) return rejection_envelope("The page sent a malformed request.");
-  const auto command = request.find("command");
-  if (command == request.end() || !command->is_string()) {
-    return rejection_envelope("The page sent a request without a command name.");
-  }
-  const auto args = request.find("args");
-  const nlohmann::json no_args;
-  const bridge::Reply reply =
-      answer_request(*state_, command->get_ref<const std::string&>(), args == request.end() ? no_args : *args);
-  return bridge::reply_envelope_text(reply);
+  return answer_request_text(*state_, message_json);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
