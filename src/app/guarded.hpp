@@ -40,8 +40,6 @@ class Guarded {
     return lock;
   }
 
-  bool poisoned() const { return poisoned_; }
-
  private:
   std::mutex mutex_;
   bool poisoned_ = false;

@@ -33,8 +33,6 @@ class Registry {
     return it == handlers_.end() ? nullptr : &it->second;
   }
 
-  std::size_t size() const { return handlers_.size(); }
-
  private:
   template <class Body, class Decoded>
   static Reply decode_and_call(AppState& state, const std::string&, const nlohmann::json&, const Body& body,

@@ -106,12 +106,6 @@ Result<std::int64_t> Statement::execute() {
   return static_cast<std::int64_t>(sqlite3_changes64(db_));
 }
 
-Status Statement::reset() {
-  const int rc = sqlite3_reset(stmt_.get());
-  if (rc != SQLITE_OK) return last_error(rc);
-  return {};
-}
-
 Result<std::string> Statement::text(int col) const {
   if (column_type(col) != SQLITE_TEXT) return column_type_error(col);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
@@ -128,12 +122,6 @@ Result<std::optional<std::string>> Statement::optional_text(int col) const {
 Result<std::int64_t> Statement::int64(int col) const {
   if (column_type(col) != SQLITE_INTEGER) return column_type_error(col);
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt_.get(), col));
-}
-
-Result<std::optional<std::int64_t>> Statement::optional_int64(int col) const {
-  if (column_type(col) == SQLITE_NULL) return std::optional<std::int64_t>{};
-  AWF_TRY_ASSIGN(std::int64_t v, int64(col));
-  return std::optional<std::int64_t>(v);
 }
 
 Result<bool> Statement::boolean(int col) const {

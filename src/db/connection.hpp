@@ -76,13 +76,11 @@ class Statement {
   Result<bool> step();
   // Runs to completion (for statements that return no rows); returns the changed-row count.
   Result<std::int64_t> execute();
-  Status reset();
 
   // Type-strict column reads, failing with "Invalid column type … at index: …, name: …".
   Result<std::string> text(int col) const;
   Result<std::optional<std::string>> optional_text(int col) const;
   Result<std::int64_t> int64(int col) const;
-  Result<std::optional<std::int64_t>> optional_int64(int col) const;
   Result<bool> boolean(int col) const;  // integer column, non-zero is true
   int column_type(int col) const { return sqlite3_column_type(stmt_.get(), col); }
   int column_count() const { return sqlite3_column_count(stmt_.get()); }
