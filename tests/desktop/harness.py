@@ -122,6 +122,21 @@ class Xvfb:
         finally:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
+        self._wait_accepting()
+
+    def _wait_accepting(self, timeout=20):
+        # The number can arrive before the server takes clients; a program started in that
+        # window fails with "Cannot open display", so wait until a client gets through.
+        env = dict(os.environ, DISPLAY=self.display)
+        deadline = time.monotonic() + timeout
+        while True:
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True, timeout=10)
+            if probe.returncode == 0:
+                return
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise TestFailure(f"Xvfb {self.display} does not accept clients")
+            time.sleep(0.1)
 
     def stop(self):
         stop_process(self.process)
