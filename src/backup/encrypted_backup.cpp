@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "access/session.hpp"
 #include "backup/aes_gcm.hpp"
 #include "backup/export.hpp"
 #include "backup/import.hpp"
@@ -178,6 +179,20 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
   std::string text = utf8_lossy(*plaintext);
   const Wiped wipe_text(text);
   return import_backup_json(conn, text, replace);
+}
+
+Result<std::string> export_backup_encrypted(AppState& state, const std::string& password) {
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  AWF_TRY_ASSIGN(const std::string name, read_church_name(*db));
+  return export_encrypted_backup_json(*db, name, password, state.clock());
+}
+
+Status import_backup_encrypted(AppState& state, const std::string& backup_json, const std::string& password,
+                               bool replace) {
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  AWF_TRY_ASSIGN(auto session, state.lock_session());
+  if (!access::session_is_unlocked(*session, state.clock().now())) return fail(kImportLockedText);
+  return import_encrypted_backup_json(*db, backup_json, password, replace);
 }
 
 }  // namespace awf::backup

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_state.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
@@ -55,5 +56,13 @@ Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std
 // and the session lock.
 Status import_encrypted_backup_json(db::Connection& conn, std::string_view envelope_text, std::string_view password,
                                     bool replace);
+
+// The envelope of everything the database holds, under the database lock; no session needed.
+Result<std::string> export_backup_encrypted(AppState& state, const std::string& password);
+
+// The session test, then the whole import with the session lock held inside the database lock,
+// so the session cannot be locked or tested half-way through a restore.
+Status import_backup_encrypted(AppState& state, const std::string& backup_json, const std::string& password,
+                               bool replace);
 
 }  // namespace awf::backup

@@ -42,6 +42,10 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason);
 }
 
+std::string missing_key_reason(std::string_view command, std::string_view key) {
+  return fmt::format("command {} missing required key {}", command, key);
+}
+
 template <>
 Result<std::string> convert_argument<std::string>(const nlohmann::json& v) {
   if (!v.is_string()) return invalid_type(v, "a string");

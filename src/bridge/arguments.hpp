@@ -1,5 +1,7 @@
 #pragma once
-// Argument args_specs of the command table and their decoding with the bridge's exact reasons.
+// The arguments of a command: each a key and a type, fixed at compile time, and their decoding
+// from the request's JSON with the bridge's exact reasons.
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -19,42 +21,52 @@ template <> Result<std::int64_t> convert_argument<std::int64_t>(const nlohmann::
 template <> Result<std::int32_t> convert_argument<std::int32_t>(const nlohmann::json& value);
 template <> Result<bool> convert_argument<bool>(const nlohmann::json& value);
 
-template <class T>
-struct Required {
-  using value_type = T;
-  const char* key;
+// A key as a template argument, so a command's whole argument list is a type.
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&literal)[N]) {
+    for (std::size_t i = 0; i < N; ++i) text[i] = literal[i];
+  }
+  constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
-template <class T>
+template <class T, Key K>
+struct Required {
+  using value_type = T;
+  static constexpr bool optional = false;
+  static constexpr std::string_view key = K.view();
+};
+
+// Absent when the key is missing or its value is null.
+template <class T, Key K>
 struct Optional {
   using value_type = std::optional<T>;
-  const char* key;
+  static constexpr bool optional = true;
+  static constexpr std::string_view key = K.view();
 };
 
 // The value under `key`, or nullptr when missing (non-object arguments hold no keys).
 const nlohmann::json* find_key(const nlohmann::json& args, std::string_view key);
 
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason);
+std::string missing_key_reason(std::string_view command, std::string_view key);
 
-template <class T>
-Result<T> decode(const Required<T>& arg, std::string_view command, const nlohmann::json& args) {
-  const nlohmann::json* v = find_key(args, arg.key);
-  if (!v) {
-    return fail(invalid_args_text(arg.key, command,
-                                  std::string("command ") + std::string(command) + " missing required key " + arg.key));
+template <class Param>
+Result<typename Param::value_type> decode(std::string_view command, const nlohmann::json& args) {
+  using T = typename Param::value_type;
+  const nlohmann::json* v = find_key(args, Param::key);
+  if constexpr (Param::optional) {
+    if (!v || v->is_null()) return T{};
+    auto converted = convert_argument<typename T::value_type>(*v);
+    if (!converted) return fail(invalid_args_text(Param::key, command, converted.error()));
+    return T(std::move(converted).value());
+  } else {
+    if (!v) return fail(invalid_args_text(Param::key, command, missing_key_reason(command, Param::key)));
+    Result<T> converted = convert_argument<T>(*v);
+    if (!converted) return fail(invalid_args_text(Param::key, command, converted.error()));
+    return converted;
   }
-  Result<T> converted = convert_argument<T>(*v);
-  if (!converted) return fail(invalid_args_text(arg.key, command, converted.error()));
-  return converted;
-}
-
-template <class T>
-Result<std::optional<T>> decode(const Optional<T>& arg, std::string_view command, const nlohmann::json& args) {
-  const nlohmann::json* v = find_key(args, arg.key);
-  if (!v || v->is_null()) return std::optional<T>{};
-  Result<T> converted = convert_argument<T>(*v);
-  if (!converted) return fail(invalid_args_text(arg.key, command, converted.error()));
-  return std::optional<T>(std::move(converted).value());
 }
 
 }  // namespace awf::bridge

@@ -4,26 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "access/commands.hpp"
-#include "backup/commands.hpp"
-#include "commands/commands.hpp"
-#include "online_import/commands.hpp"
-#include "reports/commands.hpp"
-
 namespace awf::bridge {
-
-const Registry& command_table() {
-  static const Registry table = [] {
-    Registry r;
-    access::register_commands(r);
-    commands::register_commands(r);
-    reports::register_commands(r);
-    backup::register_commands(r);
-    online_import::register_commands(r);
-    return r;
-  }();
-  return table;
-}
 
 std::string reply_envelope_text(const Reply& reply) {
   nlohmann::ordered_json envelope;
@@ -39,11 +20,13 @@ std::string reply_envelope_text(const Reply& reply) {
 
 namespace awf {
 
-std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args) {
+std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args,
+                                              std::span<const bridge::Command> table) {
   try {
-    const bridge::Registry::Handler* handler = bridge::command_table().find(name);
-    if (!handler) return std::nullopt;
-    return (*handler)(state, args);
+    for (const bridge::Command& command : table) {
+      if (command.name == name) return command.run(state, command.name, args);
+    }
+    return std::nullopt;
   } catch (const std::exception& e) {
     return bridge::Reply::rejection(fmt::format("Unexpected error in command {}: {}", name, e.what()));
   } catch (...) {

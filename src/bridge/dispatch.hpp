@@ -3,24 +3,21 @@
 // after the setup hook has returned; never throws.
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/app_state.hpp"
-#include "bridge/registry.hpp"
+#include "bridge/command.hpp"
+#include "bridge/command_table.hpp"
 #include "bridge/reply.hpp"
-
-namespace awf::bridge {
-
-// The full table of the program's commands, built once.
-const Registry& command_table();
-
-}  // namespace awf::bridge
 
 namespace awf {
 
-// Answers a command of the table; std::nullopt for a name the table does not hold.
-std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args);
+// Answers a command of the table; std::nullopt for a name the table does not hold. Anything a
+// body throws becomes a rejection. `table` is the program's own; tests may give another.
+std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args,
+                                              std::span<const bridge::Command> table = bridge::command_table());
 
 // dispatch_command, with "Command {} not found" for an unknown name: what the shell answers.
 bridge::Reply answer_request(AppState& state, std::string_view name, const nlohmann::json& args);

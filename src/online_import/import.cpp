@@ -1,5 +1,6 @@
 #include "online_import/import.hpp"
 
+#include "access/session.hpp"
 #include "core/random.hpp"
 #include "core/timestamp.hpp"
 #include "db/planner.hpp"
@@ -89,6 +90,12 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   result.totals_match = actual == expected;
   result.unsupported_fields = std::move(preview.unsupported_fields);
   return result;
+}
+
+Result<OnlineImportResult> import_online_backup(AppState& state, const std::string& backup_json, bool replace) {
+  AWF_TRY(access::require_unlocked(state));
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  return import_online_backup_json(*db, backup_json, replace, state.clock());
 }
 
 }  // namespace awf::online_import

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
@@ -35,5 +36,8 @@ Result<std::int64_t> posted_contribution_total(db::Connection& conn);
 // The caller holds the database lock and has passed the session gate.
 Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::string_view text, bool replace,
                                                      const core::Clock& clock);
+
+// The session gate, then the import under the database lock.
+Result<OnlineImportResult> import_online_backup(AppState& state, const std::string& backup_json, bool replace);
 
 }  // namespace awf::online_import

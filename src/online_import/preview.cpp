@@ -79,4 +79,9 @@ Result<OnlineImportPreview> preview_parsed_backup(db::Connection& conn, std::str
   return preview;
 }
 
+Result<OnlineImportPreview> preview_online_import(AppState& state, const std::string& backup_json) {
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  return preview_online_backup_json(*db, backup_json);
+}
+
 }  // namespace awf::online_import

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -44,5 +45,8 @@ Result<OnlineImportPreview> preview_online_backup_json(db::Connection& conn, std
 // The preview of an already parsed `root`; `text` is the exact text it came from (for the hash).
 Result<OnlineImportPreview> preview_parsed_backup(db::Connection& conn, std::string_view text,
                                                   const nlohmann::json& root);
+
+// The preview under the database lock; no session needed, since nothing is written.
+Result<OnlineImportPreview> preview_online_import(AppState& state, const std::string& backup_json);
 
 }  // namespace awf::online_import

@@ -2,11 +2,7 @@
 
 #include <limits>
 
-#include "access/session.hpp"
 #include "db/rows.hpp"
-#include "core/random.hpp"
-#include "core/text.hpp"
-#include "core/timestamp.hpp"
 
 namespace awf::reports {
 
@@ -19,13 +15,6 @@ const char* const kPledgeBalances =
     "             ORDER BY p.start_date DESC";
 
 namespace {
-
-constexpr const char* kInsertPledge =
-    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, "
-    "updated_at)\n"
-    "         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)";
-
-constexpr const char* kTargetNotPositiveText = "Pledge target must be positive.";
 
 // What is still owed, never below zero; saturates rather than overflowing on odd stored data.
 std::int64_t outstanding(std::int64_t target, std::int64_t paid) {
@@ -58,20 +47,6 @@ void to_json(nlohmann::ordered_json& j, const PledgeBalance& balance) {
   j["target_cents"] = balance.target_cents;
   j["paid_cents"] = balance.paid_cents;
   j["outstanding_cents"] = balance.outstanding_cents;
-}
-
-Result<std::string> create_pledge(AppState& state, const std::string& member_id, const std::string& fund_id,
-                                  const std::string& label, std::int64_t target_cents, const std::string& start_date,
-                                  const std::optional<std::string>& end_date) {
-  AWF_TRY(access::require_unlocked(state));
-  if (target_cents <= 0) return fail(kTargetNotPositiveText);
-  AWF_TRY_ASSIGN(std::string id, core::new_uuid_v4());
-  const std::string now = core::now_rfc3339(state.clock());
-  AWF_TRY_ASSIGN(auto db, state.lock_db());
-  const std::string trimmed_label = core::trimmed(label);
-  AWF_TRY(
-      db::execute(*db, kInsertPledge, id, member_id, fund_id, trimmed_label, target_cents, start_date, end_date, now));
-  return id;
 }
 
 Result<std::vector<PledgeBalance>> query_pledge_balances(db::Connection& conn) {

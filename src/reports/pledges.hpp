@@ -1,9 +1,8 @@
 #pragma once
-// Pledges: made once, never changed here; balances count every linked POSTED gift, whatever
-// its member, fund or date.
+// Pledge balances: each pledge's balance counts every linked POSTED gift, whatever its member,
+// fund or date.
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,6 @@ struct PledgeBalance {
   std::int64_t outstanding_cents = 0;
 };
 void to_json(nlohmann::ordered_json& j, const PledgeBalance& balance);
-
-// The new pledge's id.
-Result<std::string> create_pledge(AppState& state, const std::string& member_id, const std::string& fund_id,
-                                  const std::string& label, std::int64_t target_cents, const std::string& start_date,
-                                  const std::optional<std::string>& end_date);
 
 // Newest start date first.
 Result<std::vector<PledgeBalance>> query_pledge_balances(db::Connection& conn);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "bridge/registry.hpp"
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "bridge/command_table.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -9,31 +15,33 @@ namespace {
 using bridge::Optional;
 using bridge::Required;
 
-// A table of probe commands, one per argument type, that echo what they decoded.
-bridge::Registry probe_registry() {
-  bridge::Registry r;
-  r.add(
-      "probe",
-      [](AppState&, std::string text, std::int64_t big, std::int32_t small, bool flag,
-         std::optional<std::string> opt) -> Result<nlohmann::ordered_json> {
-        nlohmann::ordered_json j;
-        j["text"] = text;
-        j["big"] = big;
-        j["small"] = small;
-        j["flag"] = flag;
-        j["opt"] = opt ? nlohmann::ordered_json(*opt) : nlohmann::ordered_json(nullptr);
-        return j;
-      },
-      Required<std::string>{"text"}, Required<std::int64_t>{"big"}, Required<std::int32_t>{"small"},
-      Required<bool>{"flag"}, Optional<std::string>{"opt"});
-  return r;
+// A probe command, one argument per type, that echoes what it decoded.
+Result<nlohmann::ordered_json> probe(AppState&, std::string text, std::int64_t big, std::int32_t small, bool flag,
+                                     std::optional<std::string> opt) {
+  nlohmann::ordered_json j;
+  j["text"] = text;
+  j["big"] = big;
+  j["small"] = small;
+  j["flag"] = flag;
+  j["opt"] = opt ? nlohmann::ordered_json(*opt) : nlohmann::ordered_json(nullptr);
+  return j;
 }
+
+Status throws_exception(AppState&) { throw std::runtime_error("kaput"); }
+Status throws_other(AppState&) { throw 42; }
+
+constexpr bridge::Command kProbeTable[] = {
+    {"probe", bridge::run_command<&probe, Required<std::string, "text">, Required<std::int64_t, "big">,
+                                  Required<std::int32_t, "small">, Required<bool, "flag">,
+                                  Optional<std::string, "opt">>},
+    {"boom", bridge::run_command<&throws_exception>},
+    {"odd", bridge::run_command<&throws_other>},
+};
 
 TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
   TestApp app;
-  const bridge::Registry r = probe_registry();
   const auto run = [&](const std::string& args_text) {
-    return (*r.find("probe"))(app.state(), nlohmann::json::parse(args_text));
+    return *dispatch_command(app.state(), "probe", nlohmann::json::parse(args_text), kProbeTable);
   };
   const std::string good = R"("text":"t","big":-9223372036854775808,"small":2147483647,"flag":true)";
 
@@ -96,13 +104,40 @@ TEST(Bridge, RefusedRequestRunsNoBody) {
 
 TEST(Bridge, ExceptionInABodyBecomesARejection) {
   TestApp app;
-  bridge::Registry r;
-  r.add("boom", [](AppState&) -> Status { throw std::runtime_error("kaput"); });
-  // Through the registry the exception would escape; the dispatcher is the net that catches it.
-  EXPECT_THROW((*r.find("boom"))(app.state(), nlohmann::json::object()), std::runtime_error);
-  const auto reply = dispatch_command(app.state(), "lock_session", nullptr);
-  ASSERT_TRUE(reply.has_value());
-  EXPECT_TRUE(reply->ok);
+  const auto boom = dispatch_command(app.state(), "boom", nlohmann::json::object(), kProbeTable);
+  ASSERT_TRUE(boom.has_value());
+  EXPECT_FALSE(boom->ok);
+  EXPECT_EQ(boom->error, "Unexpected error in command boom: kaput");
+  const auto odd = dispatch_command(app.state(), "odd", nlohmann::json::object(), kProbeTable);
+  ASSERT_TRUE(odd.has_value());
+  EXPECT_EQ(odd->error, "Unexpected error in command odd.");
+}
+
+// The page's API, in its order: the table holds exactly these, and the page invokes no other.
+TEST(Bridge, TableHoldsExactlyThePageApi) {
+  const std::vector<std::string> api = {
+      "get_bootstrap_state", "setup_church", "unlock_session", "lock_session",
+      "list_households", "create_household", "list_members", "create_member", "update_member", "list_funds",
+      "list_contributions", "record_contribution", "correct_contribution", "void_contribution",
+      "list_contribution_audit",
+      "create_pledge", "pledge_balances", "financial_summary", "member_statement",
+      "export_backup", "import_backup", "export_backup_encrypted", "import_backup_encrypted",
+      "preview_online_import", "import_online_backup"};
+  std::vector<std::string> table;
+  for (const bridge::Command& command : bridge::command_table()) table.emplace_back(command.name);
+  EXPECT_EQ(table, api);
+
+  std::ifstream page(AWF_UI_DIR "/assets/app.js");
+  ASSERT_TRUE(page) << "cannot read the page script";
+  std::stringstream text;
+  text << page.rdbuf();
+  const std::string script = text.str();
+  const std::regex invoked(R"re(invoke\("([a-z_]+)")re");
+  std::set<std::string> page_names;
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), invoked); it != std::sregex_iterator(); ++it) {
+    page_names.insert((*it)[1]);
+  }
+  EXPECT_EQ(page_names, std::set<std::string>(api.begin(), api.end()));
 }
 
 TEST(Bridge, EnvelopeTextIsCompactAndSurvivesBadUtf8) {

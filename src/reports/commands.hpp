@@ -1,9 +1,0 @@
-#pragma once
-// Registers this module's commands in the command table.
-#include "bridge/registry.hpp"
-
-namespace awf::reports {
-
-void register_commands(bridge::Registry& registry);
-
-}  // namespace awf::reports
