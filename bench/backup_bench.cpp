@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "backup/reader.hpp"
+#include "backup/document_reader.hpp"
 #include "generate_data.hpp"
 #include "support/bench_data.hpp"
 #include "support/program_sql.hpp"

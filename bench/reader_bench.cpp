@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "backup/reader.hpp"
+#include "backup/document_reader.hpp"
 
 namespace {
 

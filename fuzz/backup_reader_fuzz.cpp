@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backup/reader.hpp"
+#include "backup/document_reader.hpp"
 #include "core/text.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "backup/checksum.hpp"
 
-#include "backup/json_writer.hpp"
+#include "backup/document_writer.hpp"
 #include "core/sha256.hpp"
 
 namespace awf::backup {

@@ -8,16 +8,16 @@
 
 #include "access/session.hpp"
 #include "backup/aes_gcm.hpp"
+#include "backup/document_reader.hpp"
 #include "backup/export.hpp"
 #include "backup/import.hpp"
-#include "backup/json_writer.hpp"
 #include "backup/key_derivation.hpp"
-#include "backup/reader.hpp"
-#include "backup/record_reader.hpp"
 #include "core/base64.hpp"
 #include "core/random.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
+#include "json/record_reader.hpp"
+#include "json/writer.hpp"
 
 namespace awf::backup {
 namespace {
@@ -25,15 +25,15 @@ namespace {
 constexpr std::size_t kMinPasswordChars = 8;
 
 constexpr std::array kEnvelopeFields{
-    field<&EncryptedBackupEnvelope::format>("format"),
-    field<&EncryptedBackupEnvelope::version>("version"),
-    field<&EncryptedBackupEnvelope::kdf>("kdf"),
-    field<&EncryptedBackupEnvelope::salt_b64>("salt_b64"),
-    field<&EncryptedBackupEnvelope::nonce_b64>("nonce_b64"),
-    field<&EncryptedBackupEnvelope::ciphertext_b64>("ciphertext_b64"),
-    field<&EncryptedBackupEnvelope::plaintext_checksum_sha256>("plaintext_checksum_sha256"),
+    json::field<&EncryptedBackupEnvelope::format>("format"),
+    json::field<&EncryptedBackupEnvelope::version>("version"),
+    json::field<&EncryptedBackupEnvelope::kdf>("kdf"),
+    json::field<&EncryptedBackupEnvelope::salt_b64>("salt_b64"),
+    json::field<&EncryptedBackupEnvelope::nonce_b64>("nonce_b64"),
+    json::field<&EncryptedBackupEnvelope::ciphertext_b64>("ciphertext_b64"),
+    json::field<&EncryptedBackupEnvelope::plaintext_checksum_sha256>("plaintext_checksum_sha256"),
 };
-constexpr auto kEnvelope = describe_record("struct EncryptedBackupEnvelope",
+constexpr auto kEnvelope = json::describe_record("struct EncryptedBackupEnvelope",
                                            "struct EncryptedBackupEnvelope with 7 elements", kEnvelopeFields);
 
 // Wipes a buffer that held secret-derived bytes when it goes out of scope.
@@ -111,7 +111,7 @@ std::string utf8_lossy(std::string_view bytes) {
 }  // namespace
 
 std::string write_envelope_pretty(const EncryptedBackupEnvelope& e) {
-  JsonWriter w(/*pretty=*/true);
+  json::JsonWriter w(/*pretty=*/true);
   w.begin_object();
   w.member("format", e.format);
   w.member("version", e.version);
@@ -125,7 +125,7 @@ std::string write_envelope_pretty(const EncryptedBackupEnvelope& e) {
 }
 
 Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text) {
-  return read_document(text, InputKind::Text, kEnvelope);
+  return json::read_document(text, json::InputKind::Text, kEnvelope);
 }
 
 Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,

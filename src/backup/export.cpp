@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backup/checksum.hpp"
-#include "backup/json_writer.hpp"
+#include "backup/document_writer.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "db/rows.hpp"

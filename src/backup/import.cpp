@@ -4,7 +4,7 @@
 
 #include "access/session.hpp"
 #include "backup/checksum.hpp"
-#include "backup/reader.hpp"
+#include "backup/document_reader.hpp"
 #include "db/planner.hpp"
 #include "db/transaction.hpp"
 

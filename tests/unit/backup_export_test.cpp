@@ -6,8 +6,8 @@
 #include <string>
 
 #include "backup/checksum.hpp"
+#include "backup/document_writer.hpp"
 #include "backup/export.hpp"
-#include "backup/json_writer.hpp"
 #include "core/sha256.hpp"
 #include "support/test_app.hpp"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "backup/checksum.hpp"
+#include "backup/document_writer.hpp"
 #include "backup/export.hpp"
 #include "backup/import.hpp"
-#include "backup/json_writer.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {

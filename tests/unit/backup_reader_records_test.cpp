@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_records.hpp"
+#include "backup/document_fields.hpp"
 
 namespace awf::backup {
 namespace {
+
+using json::InputKind;
+using json::JsonCursor;
 
 template <class T>
 struct Read {
@@ -148,10 +151,10 @@ TEST(BackupRecords, DescriptionsAgreeWithTheRecords) {
   EXPECT_EQ(required(pledge_row_record()), 8u);
   EXPECT_EQ(required(contribution_row_record()), 9u);
   EXPECT_EQ(required(desktop_backup_record()), 6u);
-  EXPECT_EQ(member_row_record().fields[6].kind, FieldKind::Boolean);
-  EXPECT_EQ(desktop_backup_record().fields[1].kind, FieldKind::UInt32);
-  EXPECT_EQ(desktop_backup_record().fields[5].kind, FieldKind::Record);
-  EXPECT_EQ(backup_data_record().fields[0].kind, FieldKind::List);
+  EXPECT_EQ(member_row_record().fields[6].kind, json::FieldKind::Boolean);
+  EXPECT_EQ(desktop_backup_record().fields[1].kind, json::FieldKind::UInt32);
+  EXPECT_EQ(desktop_backup_record().fields[5].kind, json::FieldKind::Record);
+  EXPECT_EQ(backup_data_record().fields[0].kind, json::FieldKind::List);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <fmt/format.h>
 
-#include "backup/backup_records.hpp"
-#include "backup/json_writer.hpp"
-#include "backup/reader.hpp"
+#include "backup/document_fields.hpp"
+#include "backup/document_reader.hpp"
+#include "backup/document_writer.hpp"
 
 namespace awf::backup {
 namespace {
+
+using json::InputKind;
+using json::JsonCursor;
 
 // A document in the form the exporter writes: two-space indentation, line feeds only, no
 // final line feed.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "backup/checksum.hpp"
-#include "backup/json_writer.hpp"
+#include "backup/document_writer.hpp"
 #include "core/sha256.hpp"
 
 namespace awf::backup {

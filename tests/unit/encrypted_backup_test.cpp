@@ -10,9 +10,9 @@
 
 #include "backup/aes_gcm.hpp"
 #include "backup/checksum.hpp"
+#include "backup/document_writer.hpp"
 #include "backup/encrypted_backup.hpp"
 #include "backup/export.hpp"
-#include "backup/json_writer.hpp"
 #include "backup/key_derivation.hpp"
 #include "core/base64.hpp"
 #include "core/sha256.hpp"

@@ -1,12 +1,12 @@
-#include "backup/json_skip.hpp"
+#include "json/skip.hpp"
 
 #include <vector>
 
-#include "backup/json_literals.hpp"
-#include "backup/json_numbers.hpp"
-#include "backup/json_strings.hpp"
+#include "json/literals.hpp"
+#include "json/numbers.hpp"
+#include "json/strings.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 namespace {
 
 // One scalar, or the opening bracket of an array or object (returned in `opened`, else 0).
@@ -86,4 +86,4 @@ bool skip_value(JsonCursor& cur) {
   }
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

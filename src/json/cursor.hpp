@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace awf::backup {
+namespace awf::json {
 
 // Text input is taken as UTF-8 already; byte input must prove it for every string it reads.
 enum class InputKind { Text, Bytes };
@@ -77,4 +77,4 @@ class JsonCursor {
   std::optional<ReadFault> fault_;
 };
 
-}  // namespace awf::backup
+}  // namespace awf::json

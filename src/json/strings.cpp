@@ -1,10 +1,10 @@
-#include "backup/json_strings.hpp"
+#include "json/strings.hpp"
 
 #include <cstdint>
 
 #include "core/text.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 namespace {
 
 constexpr const char* kEofString = "EOF while parsing a string";
@@ -166,4 +166,4 @@ bool skip_string(JsonCursor& cur) {
   }
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -3,9 +3,9 @@
 // ones that are skipped.
 #include <string>
 
-#include "backup/json_cursor.hpp"
+#include "json/cursor.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 // The cursor stands just after the opening quote. Decodes escapes with the surrogate-pair rules
 // into `out` (replaced) and leaves the cursor after the closing quote. Byte input must decode
@@ -15,4 +15,4 @@ bool read_string(JsonCursor& cur, std::string& out);
 // As read_string, but builds nothing: no surrogate rules and no UTF-8 check.
 bool skip_string(JsonCursor& cur);
 
-}  // namespace awf::backup
+}  // namespace awf::json

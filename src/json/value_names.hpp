@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "backup/json_cursor.hpp"
+#include "json/cursor.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 // Names the value at the cursor (whitespace already skipped): scalars are read to their end,
 // arrays and objects are only looked at. Fails with the syntax fault of a malformed scalar.
@@ -20,4 +20,4 @@ std::string name_string(std::string_view text);
 // positioned after the value's name was read.
 bool fail_invalid_type(JsonCursor& cur, std::string_view expected);
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,10 +1,10 @@
-#include "backup/json_cursor.hpp"
+#include "json/cursor.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-namespace awf::backup {
+namespace awf::json {
 
 TextPosition position_of(std::string_view input, std::size_t offset) {
   const std::string_view counted = input.substr(0, std::min(offset, input.size()));
@@ -50,4 +50,4 @@ std::string JsonCursor::fault_text() const {
   return fmt::format("{} at line {} column {}", fault_->message, at.line, at.column);
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,7 +1,8 @@
 #pragma once
-// The two written forms of the backup records: the pretty document text and the compact text
-// the checksum is taken over. Both escape only '"', '\' and the bytes 0x00-0x1F, so non-ASCII
-// text stays raw UTF-8, and write every integer exactly over the whole signed 64-bit range.
+// The JSON writer in its two forms: pretty (two-space indentation, line feeds only, an empty
+// container as [] or {} on its key's line) and compact (no whitespace outside strings). Both
+// escape only '"', '\' and the bytes 0x00-0x1F, so non-ASCII text stays raw UTF-8, and write
+// every integer exactly over the whole signed 64-bit range.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,13 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "backup/document.hpp"
 #include "core/json_string.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 // Streams objects and arrays in either written form, placing the separators and the
-// indentation; the encrypted envelope is written with it too.
+// indentation.
 class JsonWriter {
  public:
   explicit JsonWriter(bool pretty) : pretty_(pretty) {}
@@ -27,7 +27,7 @@ class JsonWriter {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
 
-  // `name` is one of the document's field names: written as it is, never escaped.
+  // `name` is a record's field name: written as it is, never escaped.
   void key(std::string_view name);
   void value(std::string_view text);
   void value(const std::string& text) { value(std::string_view(text)); }
@@ -66,14 +66,4 @@ class JsonWriter {
   std::size_t chunk_bytes_ = 0;
 };
 
-// Two-space indentation, line feeds only, empty arrays as [] on their key's line, and no line
-// feed after the last brace. `size_hint`: the expected length, reserved up front so that a large
-// document is not copied at every doubling of its buffer.
-std::string write_backup_pretty(const DesktopBackup& backup, std::size_t size_hint = 0);
-
-// No whitespace outside strings.
-std::string write_backup_data_compact(const BackupData& data);
-// The same text handed to `sink` in pieces; returns its length.
-std::size_t write_backup_data_compact(const BackupData& data, const JsonWriter::Sink& sink);
-
-}  // namespace awf::backup
+}  // namespace awf::json

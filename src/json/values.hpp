@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "backup/json_cursor.hpp"
+#include "json/cursor.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 bool read_value(JsonCursor& cur, std::string& out);
 // null (or, in an object, a missing key) is absent; the empty string is an empty text.
@@ -16,4 +16,4 @@ bool read_value(JsonCursor& cur, std::int64_t& out);
 bool read_value(JsonCursor& cur, std::uint32_t& out);
 bool read_value(JsonCursor& cur, bool& out);
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,100 +1,12 @@
-#include "backup/json_writer.hpp"
-
-#include <charconv>
+#include "backup/document_writer.hpp"
 
 namespace awf::backup {
 
-void JsonWriter::stream_to(Sink sink, std::size_t chunk_bytes) {
-  sink_ = std::move(sink);
-  chunk_bytes_ = chunk_bytes;
-  out_.reserve(chunk_bytes + 4096);
-}
-
-void JsonWriter::flush() {
-  if (!sink_ || out_.empty()) return;
-  sink_(out_);
-  out_.clear();  // keeps the capacity: the buffer is reused, never grown again
-}
-
-void JsonWriter::key(std::string_view name) {
-  next_item();
-  // Keys are the documents' own field names, none of which needs an escape.
-  out_ += '"';
-  out_.append(name);
-  out_ += pretty_ ? "\": " : "\":";
-  after_key_ = true;
-}
-
-void JsonWriter::value(std::string_view text) {
-  before_value();
-  core::append_json_string(out_, text);
-}
-
-void JsonWriter::value(const std::optional<std::string>& text) {
-  if (text) return value(std::string_view(*text));
-  before_value();
-  out_ += "null";
-}
-
-void JsonWriter::value(std::int64_t number) {
-  before_value();
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, number);
-  out_.append(buf, res.ptr);
-}
-
-void JsonWriter::value(bool flag) {
-  before_value();
-  out_ += flag ? "true" : "false";
-}
-
-void JsonWriter::open(char bracket) {
-  before_value();
-  out_ += bracket;
-  empty_.push_back(1);
-}
-
-// An empty container closes on its own line: "[]".
-void JsonWriter::close(char bracket) {
-  const bool empty = empty_.back();
-  empty_.pop_back();
-  if (!empty) new_line();
-  out_ += bracket;
-}
-
-// A value right after its key goes on the key's line; an array element starts its own.
-void JsonWriter::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (!empty_.empty()) next_item();
-}
-
-void JsonWriter::next_item() {
-  if (sink_ && out_.size() >= chunk_bytes_) flush();
-  if (!empty_.back()) out_ += ',';
-  empty_.back() = 0;
-  new_line();
-}
-
-void JsonWriter::new_line() {
-  if (!pretty_) return;
-  // A line feed and the indentation in one append: this runs for every member written.
-  static constexpr std::size_t kMaxIndent = 64;
-  static const std::string kIndent = "\n" + std::string(kMaxIndent, ' ');
-  const std::size_t indent = 2 * empty_.size();
-  if (indent <= kMaxIndent) {
-    out_.append(kIndent.data(), 1 + indent);
-  } else {
-    out_ += '\n';
-    out_.append(indent, ' ');
-  }
-}
+using json::JsonWriter;
 
 namespace {
 
-void write(JsonWriter& w, const HouseholdRow& r) {
+void write(json::JsonWriter& w, const HouseholdRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("name", r.name);
@@ -103,7 +15,7 @@ void write(JsonWriter& w, const HouseholdRow& r) {
   w.end_object();
 }
 
-void write(JsonWriter& w, const MemberRow& r) {
+void write(json::JsonWriter& w, const MemberRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("household_id", r.household_id);
@@ -117,7 +29,7 @@ void write(JsonWriter& w, const MemberRow& r) {
   w.end_object();
 }
 
-void write(JsonWriter& w, const FundRow& r) {
+void write(json::JsonWriter& w, const FundRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("name", r.name);
@@ -125,7 +37,7 @@ void write(JsonWriter& w, const FundRow& r) {
   w.end_object();
 }
 
-void write(JsonWriter& w, const PledgeRow& r) {
+void write(json::JsonWriter& w, const PledgeRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("member_id", r.member_id);
@@ -139,7 +51,7 @@ void write(JsonWriter& w, const PledgeRow& r) {
   w.end_object();
 }
 
-void write(JsonWriter& w, const ContributionRow& r) {
+void write(json::JsonWriter& w, const ContributionRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("member_id", r.member_id);
@@ -157,7 +69,7 @@ void write(JsonWriter& w, const ContributionRow& r) {
   w.end_object();
 }
 
-void write(JsonWriter& w, const AuditRow& r) {
+void write(json::JsonWriter& w, const AuditRow& r) {
   w.begin_object();
   w.member("id", r.id);
   w.member("contribution_id", r.contribution_id);
@@ -169,14 +81,14 @@ void write(JsonWriter& w, const AuditRow& r) {
 }
 
 template <class Row>
-void write_list(JsonWriter& w, std::string_view name, const std::vector<Row>& rows) {
+void write_list(json::JsonWriter& w, std::string_view name, const std::vector<Row>& rows) {
   w.key(name);
   w.begin_array();
   for (const Row& row : rows) write(w, row);
   w.end_array();
 }
 
-void write(JsonWriter& w, const BackupData& d) {
+void write(json::JsonWriter& w, const BackupData& d) {
   w.begin_object();
   write_list(w, "households", d.households);
   write_list(w, "members", d.members);
@@ -187,7 +99,7 @@ void write(JsonWriter& w, const BackupData& d) {
   w.end_object();
 }
 
-void write(JsonWriter& w, const DesktopBackup& b) {
+void write(json::JsonWriter& w, const DesktopBackup& b) {
   w.begin_object();
   w.member("format", b.format);
   w.member("version", b.version);
@@ -201,7 +113,7 @@ void write(JsonWriter& w, const DesktopBackup& b) {
 
 template <class Record>
 std::string write_text(const Record& record, bool pretty, std::size_t size_hint) {
-  JsonWriter w(pretty);
+  json::JsonWriter w(pretty);
   w.reserve(size_hint);
   write(w, record);
   return w.take();
@@ -214,9 +126,9 @@ std::string write_backup_pretty(const DesktopBackup& backup, std::size_t size_hi
 }
 std::string write_backup_data_compact(const BackupData& data) { return write_text(data, false, 0); }
 
-std::size_t write_backup_data_compact(const BackupData& data, const JsonWriter::Sink& sink) {
+std::size_t write_backup_data_compact(const BackupData& data, const json::JsonWriter::Sink& sink) {
   std::size_t total = 0;
-  JsonWriter w(false);
+  json::JsonWriter w(false);
   w.stream_to([&](std::string_view chunk) {
     total += chunk.size();
     sink(chunk);

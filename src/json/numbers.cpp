@@ -1,4 +1,4 @@
-#include "backup/json_numbers.hpp"
+#include "json/numbers.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "core/number_format.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 namespace {
 
 constexpr const char* kInvalidNumber = "invalid number";
@@ -158,4 +158,4 @@ std::string name_number(const JsonNumber& number) {
   return fmt::format("floating point `{}`", core::format_float_display(number.float_value));
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,6 +1,6 @@
-#include "backup/json_literals.hpp"
+#include "json/literals.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 bool read_literal_rest(JsonCursor& cur, std::string_view rest) {
   for (char want : rest) {
@@ -11,4 +11,4 @@ bool read_literal_rest(JsonCursor& cur, std::string_view rest) {
   return true;
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,4 +1,4 @@
-// The JSON layer under the backup readers: strings, numbers, literals, the naming of refused
+// The strict JSON layer: strings, numbers, literals, the naming of refused
 // values, skipping and the nesting budget. Inputs are single values, so a column is a byte
 // count from the start.
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "backup/json_cursor.hpp"
-#include "backup/json_naming.hpp"
-#include "backup/json_skip.hpp"
-#include "backup/json_values.hpp"
+#include "json/cursor.hpp"
+#include "json/skip.hpp"
+#include "json/value_names.hpp"
+#include "json/values.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 namespace {
 
 // The value read (through the field reader for T), or "fault: " and the fault text.
@@ -218,4 +218,4 @@ TEST(JsonCursor, PositionsCountLineFeedsAndBytes) {
 }
 
 }  // namespace
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "backup/json_cursor.hpp"
+#include "json/cursor.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 struct JsonNumber {
   enum class Kind { Unsigned, Signed, Float };
@@ -26,4 +26,4 @@ bool skip_number(JsonCursor& cur);
 // "integer `{}`" or "floating point `{}`".
 std::string name_number(const JsonNumber& number);
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,14 +1,14 @@
-#include "backup/json_naming.hpp"
-
+#include "json/value_names.hpp"
 
 #include <fmt/format.h>
 
-#include "backup/json_literals.hpp"
-#include "backup/json_numbers.hpp"
-#include "backup/json_strings.hpp"
 #include "core/text.hpp"
+#include "json/literals.hpp"
+#include "json/numbers.hpp"
+#include "json/strings.hpp"
 
-namespace awf::backup {
+namespace awf::json {
+
 std::string name_string(std::string_view text) { return "string " + core::quoted_debug(text); }
 
 bool name_value(JsonCursor& cur, std::string& name) {
@@ -56,4 +56,4 @@ bool fail_invalid_type(JsonCursor& cur, std::string_view expected) {
   return cur.fail_here(fmt::format("invalid type: {}, expected {}", name, expected));
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,8 +1,18 @@
 #pragma once
-// The one generic record reader. A record is described by data - its fields' names, kinds and
-// required flags, the text naming the expected kind and the length text - and read in either
+// The strict JSON reader's entry: records read straight from the input into their structs, with
+// no document tree in between. A record is described by data - its fields' names, required
+// flags and readers, the text naming the expected kind and the length text - and read in either
 // form: an object with keys (unknown keys skipped) or an array of every field in field order.
 // Values go straight into the record; lists grow as their rows arrive.
+//
+// The contract of the whole layer (cursor, strings, numbers, literals, skipping, value names):
+// - The first fault ends the read. Its message and its place are part of the file formats that
+//   use this reader: the text is exact ("missing field `id`", "invalid type: integer `5`,
+//   expected a string") and ends in " at line L column C", L counting line feeds from 1 and C
+//   the bytes after the last one.
+// - Nesting of records and lists is bounded by JsonCursor::kNestingBudget; a skipped value of
+//   any depth is scanned with a heap stack, so no input can exhaust the call stack.
+// - Byte input must be valid UTF-8 in every string it reads; text input is taken as UTF-8.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +25,14 @@
 
 #include <fmt/format.h>
 
-#include "backup/json_cursor.hpp"
-#include "backup/json_naming.hpp"
-#include "backup/json_skip.hpp"
-#include "backup/json_strings.hpp"
-#include "backup/json_values.hpp"
 #include "core/result.hpp"
+#include "json/cursor.hpp"
+#include "json/skip.hpp"
+#include "json/strings.hpp"
+#include "json/value_names.hpp"
+#include "json/values.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 
 enum class FieldKind { Text, OptionalText, Int64, UInt32, Boolean, List, Record };
 
@@ -293,4 +303,4 @@ Result<Record> read_document(std::string_view input, InputKind kind, const Recor
   return fail(cur.fault_text());
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json

@@ -1,15 +1,15 @@
-#include "backup/json_values.hpp"
+#include "json/values.hpp"
 
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "backup/json_literals.hpp"
-#include "backup/json_naming.hpp"
-#include "backup/json_numbers.hpp"
-#include "backup/json_strings.hpp"
+#include "json/literals.hpp"
+#include "json/numbers.hpp"
+#include "json/strings.hpp"
+#include "json/value_names.hpp"
 
-namespace awf::backup {
+namespace awf::json {
 namespace {
 
 constexpr const char* kEofValue = "EOF while parsing a value";
@@ -99,4 +99,4 @@ bool read_value(JsonCursor& cur, bool& out) {
   return fail_invalid_type(cur, "a boolean");
 }
 
-}  // namespace awf::backup
+}  // namespace awf::json
