@@ -1,6 +1,5 @@
-#include <system_error>
-
 #include "app/app_state.hpp"
+#include "app/private_files.hpp"
 #include "db/planner.hpp"
 #include "db/schema.hpp"
 
@@ -8,11 +7,10 @@ namespace awf::app {
 
 Result<std::unique_ptr<AppState>> open_app_state(const std::filesystem::path& db_path,
                                                  std::shared_ptr<const core::Clock> clock) {
-  std::error_code ec;
-  if (db_path.has_parent_path()) {
-    std::filesystem::create_directories(db_path.parent_path(), ec);
-    if (ec) return fail(ec.message());
-  }
+  if (db_path.has_parent_path()) AWF_TRY(make_private_folder(db_path.parent_path()));
+  // SQLite would create the file readable by all (0644 under the usual umask), and its journals
+  // copy the file's mode. When this fails, opening fails too, with SQLite's own text.
+  (void)make_private_file(db_path);
   AWF_TRY_ASSIGN(db::Connection conn, db::Connection::open(db_path.string()));
   AWF_TRY(db::migrate(conn));
   (void)db::seed_default_funds(conn);  // the program runs with whatever funds exist
