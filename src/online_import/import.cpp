@@ -56,20 +56,22 @@ Result<std::int64_t> posted_contribution_total(db::Connection& conn) {
 
 Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::string_view text, bool replace,
                                                      const core::Clock& clock) {
-  // One parse serves both the preview's checks and the writes.
-  AWF_TRY_ASSIGN(const nlohmann::json root, parse_online_text(text));
-  AWF_TRY_ASSIGN(OnlineImportPreview preview, preview_parsed_backup(conn, text, root));
+  // One reading validates the whole text and serves the preview; the writes then read only
+  // the imported sections again, from where it found them.
+  AWF_TRY_ASSIGN(const OnlineFile file, read_online_file(text));
+  AWF_TRY_ASSIGN(OnlineImportPreview preview, preview_read_file(conn, text, file));
+  const ReadFile in{text, file};
   if (preview.duplicate && !replace) return fail(kAlreadyImportedText);
 
   const std::string ts = core::now_rfc3339(clock);
   AWF_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kReplaceBatch));
-  AWF_TRY(write_households(conn, root, ts));
-  AWF_TRY(write_people(conn, root, ts));
-  AWF_TRY(write_funds(conn, root));
-  const CategoryMap categories = read_category_map(root);
-  AWF_TRY_ASSIGN(const std::int64_t contributions, write_contributions(conn, root, categories, ts));
-  AWF_TRY_ASSIGN(const std::int64_t pledges, write_pledges(conn, root, categories, ts));
+  AWF_TRY(write_households(conn, in, ts));
+  AWF_TRY(write_people(conn, in, ts));
+  AWF_TRY(write_funds(conn, in));
+  AWF_TRY_ASSIGN(const CategoryMap categories, read_category_map(in));
+  AWF_TRY_ASSIGN(const std::int64_t contributions, write_contributions(conn, in, categories, ts));
+  AWF_TRY_ASSIGN(const std::int64_t pledges, write_pledges(conn, in, categories, ts));
 
   AWF_TRY_ASSIGN(const std::int64_t actual, posted_contribution_total(conn));
   const std::int64_t expected = preview.expected_contribution_total_cents;

@@ -1,66 +1,111 @@
 #include "online_import/online_file.hpp"
 
-#include <limits>
+#include <algorithm>
+
+#include "online_import/json_reader.hpp"
 
 namespace awf::online_import {
 namespace {
 
-using nlohmann::json;
+// The root's array under a counted key: its start and its number of elements.
+bool read_counted_section(JsonReader& reader, std::int64_t& count, SectionStart& start) {
+  count = 0;
+  start.reset();
+  if (reader.peek() != '[') return reader.skip_value();
+  start = reader.position();
+  return reader.read_array([&] {
+    ++count;
+    return reader.skip_value();
+  });
+}
 
-const json* field(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+// One contribution: its `amountCents` when that is an integer amount.
+bool read_gift_amount(JsonReader& reader, std::optional<std::int64_t>& amount) {
+  amount.reset();
+  if (reader.peek() != '{') return reader.skip_value();
+  return reader.read_object([&](std::string_view key) {
+    if (key != "amountCents") return reader.skip_value();
+    const char first = reader.peek();
+    if (first == '-' || (first >= '0' && first <= '9')) return reader.read_number(amount);
+    amount.reset();
+    return reader.skip_value();
+  });
+}
+
+struct GiftFigures {
+  std::int64_t count = 0;
+  std::uint64_t total = 0;
+};
+
+// A batch's `contributions` array (its last occurrence) counted and summed.
+bool read_batch(JsonReader& reader, GiftFigures& figures) {
+  figures = {};
+  if (reader.peek() != '{') return reader.skip_value();
+  return reader.read_object([&](std::string_view key) {
+    if (key != "contributions") return reader.skip_value();
+    figures = {};
+    if (reader.peek() != '[') return reader.skip_value();
+    return reader.read_array([&] {
+      std::optional<std::int64_t> amount;
+      if (!read_gift_amount(reader, amount)) return false;
+      ++figures.count;
+      if (amount) figures.total += static_cast<std::uint64_t>(*amount);
+      return true;
+    });
+  });
+}
+
+bool read_batches(JsonReader& reader, OnlineFile& file) {
+  file.contributions = 0;
+  file.contribution_total = 0;
+  file.batches_at.reset();
+  if (reader.peek() != '[') return reader.skip_value();
+  file.batches_at = reader.position();
+  return reader.read_array([&] {
+    GiftFigures batch;
+    if (!read_batch(reader, batch)) return false;
+    file.contributions += batch.count;
+    file.contribution_total += batch.total;
+    return true;
+  });
+}
+
+bool read_root_string(JsonReader& reader, std::optional<std::string>& out) {
+  if (reader.peek() != '"') {
+    out.reset();
+    return reader.skip_value();
+  }
+  out.emplace();
+  return reader.read_string(*out);
+}
+
+bool read_root_member(JsonReader& reader, std::string_view key, OnlineFile& file) {
+  if (key == "id") return read_root_string(reader, file.org_id);
+  if (key == "name") return read_root_string(reader, file.name);
+  if (key == "households") return read_counted_section(reader, file.households, file.households_at);
+  if (key == "people") return read_counted_section(reader, file.people, file.people_at);
+  if (key == "funds") return read_counted_section(reader, file.funds, file.funds_at);
+  if (key == "pledges") return read_counted_section(reader, file.pledges, file.pledges_at);
+  if (key == "givingCategories") {
+    std::int64_t ignored = 0;
+    return read_counted_section(reader, ignored, file.categories_at);
+  }
+  if (key == "contributionBatches") return read_batches(reader, file);
+  const auto* unsupported = std::find(kUnsupportedSections.begin(), kUnsupportedSections.end(), key);
+  if (unsupported != kUnsupportedSections.end()) file.unsupported_keys.push_back(*unsupported);
+  return reader.skip_value();
 }
 
 }  // namespace
 
-Result<json> parse_online_text(std::string_view text) {
-  bool too_deep = false;
-  // Returning false discards the container, so nothing below the cap is ever built.
-  const json::parser_callback_t guard = [&too_deep](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxNestingDepth) {
-      too_deep = true;
-      return false;
-    }
-    return true;
-  };
-  json root = json::parse(text.begin(), text.end(), guard, /*allow_exceptions=*/false);
-  if (root.is_discarded() || too_deep) return fail(kInvalidJsonText);
-  return root;
-}
-
-const std::string* string_field(const json& object, const char* key) {
-  const json* value = field(object, key);
-  return value && value->is_string() ? value->get_ptr<const json::string_t*>() : nullptr;
-}
-
-const json::array_t& array_field(const json& object, const char* key) {
-  static const json::array_t kEmpty;
-  const json* value = field(object, key);
-  return value && value->is_array() ? *value->get_ptr<const json::array_t*>() : kEmpty;
-}
-
-std::optional<std::int64_t> integer_amount(const json& value) {
-  // The parser keeps every non-negative integer as unsigned; integers beyond 64 bits become floats.
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> integer_amount_field(const json& object, const char* key) {
-  const json* value = field(object, key);
-  return value ? integer_amount(*value) : std::nullopt;
-}
-
-bool is_false_field(const json& object, const char* key) {
-  const json* value = field(object, key);
-  return value && value->is_boolean() && !value->get<bool>();
+Result<OnlineFile> read_online_file(std::string_view text) {
+  OnlineFile file;
+  JsonReader reader(text);
+  const bool read = reader.peek() == '{'
+                        ? reader.read_object([&](std::string_view key) { return read_root_member(reader, key, file); })
+                        : reader.skip_value();
+  if (!read || !reader.at_end()) return fail(kInvalidJsonText);
+  return file;
 }
 
 std::string_view leading_chars(std::string_view text, std::size_t count) {

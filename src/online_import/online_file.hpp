@@ -1,11 +1,13 @@
 #pragma once
-// Reading a web-edition backup file: the one parse, and the lookups that decide what counts as
-// a string, an array or an integer amount. Lookups on a non-object behave as on `{}`.
+// Reading a web-edition backup file: one pass that validates the whole text and takes what the
+// preview reports, remembering where the imported sections start so the import can read just
+// those again. Values under keys the program does not use are checked and skipped, never built.
+#include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -14,25 +16,43 @@ namespace awf::online_import {
 inline constexpr const char* kInvalidJsonText = "Invalid JSON.";
 
 // Containers nested deeper than this are refused as invalid; real exports are a few levels
-// deep, and the cap keeps hostile input from building unbounded trees.
+// deep, and the cap keeps hostile input from running the reader's recursion without bound.
 inline constexpr int kMaxNestingDepth = 512;
 
-// The whole text as one JSON value (white space around it allowed); anything else, or nesting
-// deeper than kMaxNestingDepth, fails with "Invalid JSON.".
-Result<nlohmann::json> parse_online_text(std::string_view text);
+// Root sections of the web edition that this program does not import, in reporting order.
+inline constexpr std::array<std::string_view, 13> kUnsupportedSections = {
+    "accounts", "expenses",     "deposits",     "budgets",         "events",
+    "services", "teams",        "songs",        "websiteCards",    "websitePages",
+    "formResponses", "stripeCustomerId", "stripeSubscriptionId"};
 
-// The key's value when it is a JSON string; nullptr otherwise (missing, other kinds, non-object).
-const std::string* string_field(const nlohmann::json& object, const char* key);
+// Where a root array starts in the text; empty when the key is missing or holds no array.
+using SectionStart = std::optional<std::size_t>;
 
-// The key's value when it is a JSON array; an empty array otherwise.
-const nlohmann::json::array_t& array_field(const nlohmann::json& object, const char* key);
+// What one reading of a valid text found at its root. A root that is not an object reads as
+// `{}`; where a key occurs twice, its last value counts.
+struct OnlineFile {
+  std::optional<std::string> org_id;  // root `id` when a string
+  std::optional<std::string> name;    // root `name` when a string
+  std::int64_t households = 0;
+  std::int64_t people = 0;
+  std::int64_t funds = 0;
+  std::int64_t contributions = 0;
+  std::int64_t pledges = 0;
+  // The batches' integer amounts summed with 64-bit wrap-around, like the web edition's sum.
+  std::uint64_t contribution_total = 0;
+  // The unsupported root keys as they occur (repeats included).
+  std::vector<std::string_view> unsupported_keys;
+  SectionStart households_at;
+  SectionStart people_at;
+  SectionStart funds_at;
+  SectionStart categories_at;
+  SectionStart batches_at;
+  SectionStart pledges_at;
+};
 
-// A JSON integer (no fraction, no exponent) within the signed 64-bit range.
-std::optional<std::int64_t> integer_amount(const nlohmann::json& value);
-std::optional<std::int64_t> integer_amount_field(const nlohmann::json& object, const char* key);
-
-// True only when the key holds the JSON value false.
-bool is_false_field(const nlohmann::json& object, const char* key);
+// The whole text as one JSON value, white space around it allowed; anything else (a byte-order
+// mark included), or nesting deeper than kMaxNestingDepth, fails with "Invalid JSON.".
+Result<OnlineFile> read_online_file(std::string_view text);
 
 // The first `count` Unicode scalar values of valid UTF-8 text (all of it when shorter).
 std::string_view leading_chars(std::string_view text, std::size_t count);

@@ -1,6 +1,5 @@
 #pragma once
 // The preview of a web-edition backup: what an import would bring in, written nowhere.
-#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -11,6 +10,7 @@
 #include "app/app_state.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "online_import/online_file.hpp"
 
 namespace awf::online_import {
 
@@ -30,21 +30,15 @@ struct OnlineImportPreview {
 
 void to_json(nlohmann::ordered_json& j, const OnlineImportPreview& p);
 
-// Root sections of the web edition that this program does not import, in reporting order.
-inline constexpr std::array<std::string_view, 13> kUnsupportedSections = {
-    "accounts", "expenses",     "deposits",     "budgets",         "events",
-    "services", "teams",        "songs",        "websiteCards",    "websitePages",
-    "formResponses", "stripeCustomerId", "stripeSubscriptionId"};
+// The names of `names` that are among `keys` (the keys an object holds), in the order of `names`.
+std::vector<std::string> present_section_keys(std::span<const std::string_view> names,
+                                              std::span<const std::string_view> keys);
 
-// The names of `names` that are keys of `object` (whatever their value), in the order of `names`.
-std::vector<std::string> present_section_keys(std::span<const std::string_view> names, const nlohmann::json& object);
-
-// Parses `text` and previews it; the caller holds the database lock.
+// Reads `text` and previews it; the caller holds the database lock.
 Result<OnlineImportPreview> preview_online_backup_json(db::Connection& conn, std::string_view text);
 
-// The preview of an already parsed `root`; `text` is the exact text it came from (for the hash).
-Result<OnlineImportPreview> preview_parsed_backup(db::Connection& conn, std::string_view text,
-                                                  const nlohmann::json& root);
+// The preview of an already read `file`; `text` is the exact text it came from (for the hash).
+Result<OnlineImportPreview> preview_read_file(db::Connection& conn, std::string_view text, const OnlineFile& file);
 
 // The preview under the database lock; no session needed, since nothing is written.
 Result<OnlineImportPreview> preview_online_import(AppState& state, const std::string& backup_json);

@@ -1,15 +1,13 @@
 #include "online_import/sections.hpp"
 
-#include <optional>
+#include <array>
 #include <string_view>
 
 #include "core/random.hpp"
-#include "online_import/online_file.hpp"
+#include "online_import/element_fields.hpp"
 
 namespace awf::online_import {
 namespace {
-
-using nlohmann::json;
 
 // Households and pledges are upserted rather than INSERT OR REPLACEd: a REPLACE deletes the
 // old row first, and that delete fires ON DELETE SET NULL on members.household_id and
@@ -44,120 +42,132 @@ constexpr std::string_view kInsertPledge =
 constexpr const char* kDefaultFundId = "fund_offering";
 constexpr std::size_t kDateChars = 10;
 
-std::optional<std::string_view> optional_text(const json& object, const char* key) {
-  const std::string* value = string_field(object, key);
-  return value ? std::optional<std::string_view>(*value) : std::nullopt;
-}
+// The keys each element is read for, and their positions in the element's fields.
+constexpr std::array<std::string_view, 2> kHouseholdKeys = {"id", "name"};
+constexpr std::array<std::string_view, 7> kPersonKeys = {"id",       "householdId", "firstName", "lastName",
+                                                         "email",    "phone",       "active"};
+constexpr std::array<std::string_view, 2> kFundKeys = {"id", "name"};
+constexpr std::array<std::string_view, 2> kCategoryKeys = {"id", "fundId"};
+constexpr std::array<std::string_view, 2> kBatchKeys = {"date", "contributions"};
+constexpr std::array<std::string_view, 7> kGiftKeys = {"id", "personId", "categoryId", "fundId",
+                                                       "amountCents", "type", "memo"};
+constexpr std::array<std::string_view, 7> kPledgeKeys = {"id", "personId", "categoryId", "amountCents",
+                                                         "notes", "startDate", "endDate"};
+enum { kId = 0, kName = 1 };
+enum { kHouseholdId = 1, kFirstName, kLastName, kEmail, kPhone, kActive };
+enum { kFundId = 1 };
+enum { kDate = 0, kGifts = 1 };
+enum { kPersonId = 1, kCategoryId, kGiftFundId, kGiftAmount, kType, kMemo };
+enum { kPledgeAmount = 3, kNotes, kStartDate, kEndDate };
 
 // The element's string id, or a fresh identifier.
-Result<std::string> id_or_new(const json& element) {
-  if (const std::string* id = string_field(element, "id")) return *id;
+Result<std::string> id_or_new(const Field& id) {
+  if (const std::string* text = id.string()) return *text;
   return core::new_uuid_v4();
 }
 
-std::string_view date_or_import_day(const json& object, const char* key, const std::string& ts) {
-  const std::string* date = string_field(object, key);
-  return leading_chars(date ? std::string_view(*date) : std::string_view(ts), kDateChars);
+std::string_view date_or_import_day(const Field& date, const std::string& ts) {
+  const std::string* text = date.string();
+  return leading_chars(text ? std::string_view(*text) : std::string_view(ts), kDateChars);
 }
 
-std::string_view mapped_fund(const CategoryMap& categories, const std::string& category) {
-  const auto it = categories.find(category);
+std::string_view mapped_fund(const CategoryMap& categories, const Field& category) {
+  const std::string* id = category.string();
+  const auto it = categories.find(id ? *id : std::string());
   return it == categories.end() ? std::string_view(kDefaultFundId) : std::string_view(it->second);
 }
 
 }  // namespace
 
-Status write_households(db::Connection& conn, const json& root, const std::string& ts) {
+Status write_households(db::Connection& conn, const ReadFile& in, const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertHousehold));
-  for (const json& household : array_field(root, "households")) {
-    AWF_TRY_ASSIGN(const std::string id, id_or_new(household));
-    const std::string* name = string_field(household, "name");
-    AWF_TRY(insert.bind_all(id, name ? std::string_view(*name) : std::string_view("Household"), ts));
+  return for_each_element(in.text, in.file.households_at, kHouseholdKeys, [&](const auto& household) -> Status {
+    AWF_TRY_ASSIGN(const std::string id, id_or_new(household[kId]));
+    AWF_TRY(insert.bind_all(id, household[kName].optional_text().value_or("Household"), ts));
     AWF_TRY(insert.execute());
-  }
-  return {};
+    return {};
+  });
 }
 
-Status write_people(db::Connection& conn, const json& root, const std::string& ts) {
+Status write_people(db::Connection& conn, const ReadFile& in, const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertMember));
-  for (const json& person : array_field(root, "people")) {
-    const std::string* id = string_field(person, "id");
+  return for_each_element(in.text, in.file.people_at, kPersonKeys, [&](const auto& person) -> Status {
+    const std::string* id = person[kId].string();
     if (!id) return fail("Person missing id.");
-    AWF_TRY(insert.bind_all(*id, optional_text(person, "householdId"),
-                            optional_text(person, "firstName").value_or(""),
-                            optional_text(person, "lastName").value_or(""), optional_text(person, "email"),
-                            optional_text(person, "phone"), !is_false_field(person, "active"), ts));
+    AWF_TRY(insert.bind_all(*id, person[kHouseholdId].optional_text(), person[kFirstName].optional_text().value_or(""),
+                            person[kLastName].optional_text().value_or(""), person[kEmail].optional_text(),
+                            person[kPhone].optional_text(), !person[kActive].is_false(), ts));
     AWF_TRY(insert.execute());
-  }
-  return {};
+    return {};
+  });
 }
 
-Status write_funds(db::Connection& conn, const json& root) {
+Status write_funds(db::Connection& conn, const ReadFile& in) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertFund));
   std::int64_t position = 0;
-  for (const json& fund : array_field(root, "funds")) {
-    AWF_TRY_ASSIGN(const std::string id, id_or_new(fund));
-    const std::string* name = string_field(fund, "name");
-    AWF_TRY(insert.bind_all(id, name ? std::string_view(*name) : std::string_view("Fund"), position++));
+  return for_each_element(in.text, in.file.funds_at, kFundKeys, [&](const auto& fund) -> Status {
+    AWF_TRY_ASSIGN(const std::string id, id_or_new(fund[kId]));
+    AWF_TRY(insert.bind_all(id, fund[kName].optional_text().value_or("Fund"), position++));
     AWF_TRY(insert.execute());
-  }
-  return {};
+    return {};
+  });
 }
 
-CategoryMap read_category_map(const json& root) {
+Result<CategoryMap> read_category_map(const ReadFile& in) {
   CategoryMap categories;
-  for (const json& category : array_field(root, "givingCategories")) {
-    const std::string* id = string_field(category, "id");
-    const std::string* fund_id = string_field(category, "fundId");
+  AWF_TRY(for_each_element(in.text, in.file.categories_at, kCategoryKeys, [&](const auto& category) -> Status {
+    const std::string* id = category[kId].string();
+    const std::string* fund_id = category[kFundId].string();
     if (id && fund_id) categories.insert_or_assign(*id, *fund_id);
-  }
+    return {};
+  }));
   return categories;
 }
 
-Result<std::int64_t> write_contributions(db::Connection& conn, const json& root, const CategoryMap& categories,
+Result<std::int64_t> write_contributions(db::Connection& conn, const ReadFile& in, const CategoryMap& categories,
                                          const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertContribution));
   std::int64_t written = 0;
-  for (const json& batch : array_field(root, "contributionBatches")) {
-    const std::string_view gift_date = date_or_import_day(batch, "date", ts);
-    for (const json& gift : array_field(batch, "contributions")) {
+  AWF_TRY(for_each_element(in.text, in.file.batches_at, kBatchKeys, [&](const auto& batch) -> Status {
+    const std::string_view gift_date = date_or_import_day(batch[kDate], ts);
+    return for_each_element(in.text, batch[kGifts].array_start(), kGiftKeys, [&](const auto& gift) -> Status {
       // A gift without a donor stops the import even when its amount would have been skipped.
-      const std::string* member = string_field(gift, "personId");
+      const std::string* member = gift[kPersonId].string();
       if (!member) return fail("Contribution missing personId.");
-      const auto amount = integer_amount_field(gift, "amountCents");
-      if (!amount || *amount <= 0) continue;
-      AWF_TRY_ASSIGN(const std::string id, id_or_new(gift));
-      const std::string* fund = string_field(gift, "fundId");
-      const std::string category(optional_text(gift, "categoryId").value_or(""));
-      AWF_TRY(insert.bind_all(id, *member, fund ? std::string_view(*fund) : mapped_fund(categories, category),
-                              *amount, gift_date, optional_text(gift, "type").value_or("OTHER"),
-                              optional_text(gift, "memo"), ts));
+      const auto amount = gift[kGiftAmount].integer_amount();
+      if (!amount || *amount <= 0) return {};
+      AWF_TRY_ASSIGN(const std::string id, id_or_new(gift[kId]));
+      const std::string* fund = gift[kGiftFundId].string();
+      AWF_TRY(insert.bind_all(id, *member, fund ? std::string_view(*fund) : mapped_fund(categories, gift[kCategoryId]),
+                              *amount, gift_date, gift[kType].optional_text().value_or("OTHER"),
+                              gift[kMemo].optional_text(), ts));
       AWF_TRY(insert.execute());
       ++written;
-    }
-  }
+      return {};
+    });
+  }));
   return written;
 }
 
-Result<std::int64_t> write_pledges(db::Connection& conn, const json& root, const CategoryMap& categories,
+Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, const CategoryMap& categories,
                                    const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertPledge));
   std::int64_t written = 0;
-  for (const json& pledge : array_field(root, "pledges")) {
-    const std::string* member = string_field(pledge, "personId");
+  AWF_TRY(for_each_element(in.text, in.file.pledges_at, kPledgeKeys, [&](const auto& pledge) -> Status {
+    const std::string* member = pledge[kPersonId].string();
     if (!member) return fail("Pledge missing personId.");
-    const auto target = integer_amount_field(pledge, "amountCents");
-    if (!target || *target <= 0) continue;
-    AWF_TRY_ASSIGN(const std::string id, id_or_new(pledge));
-    const std::string category(optional_text(pledge, "categoryId").value_or(""));
-    const std::string* notes = string_field(pledge, "notes");
-    AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, category),
+    const auto target = pledge[kPledgeAmount].integer_amount();
+    if (!target || *target <= 0) return {};
+    AWF_TRY_ASSIGN(const std::string id, id_or_new(pledge[kId]));
+    const std::string* notes = pledge[kNotes].string();
+    AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, pledge[kCategoryId]),
                             notes && !notes->empty() ? std::string_view(*notes) : std::string_view("Imported pledge"),
-                            *target, date_or_import_day(pledge, "startDate", ts), optional_text(pledge, "endDate"),
+                            *target, date_or_import_day(pledge[kStartDate], ts), pledge[kEndDate].optional_text(),
                             ts));
     AWF_TRY(insert.execute());
     ++written;
-  }
+    return {};
+  }));
   return written;
 }
 

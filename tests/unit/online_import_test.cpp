@@ -218,6 +218,8 @@ TEST_F(OnlineImportTest, FailuresLeaveEveryRecordAsItWas) {
   } cases[] = {
       {"{", "Invalid JSON."},
       {std::string(100'000, '['), "Invalid JSON."},
+      // A byte-order mark is not white space: even a replacing import must not start.
+      {"\xEF\xBB\xBF" + org(person), "Invalid JSON."},
       {R"({"name":"n"})", "Missing organization id."},
       {R"({"id":"o"})", "Missing organization name."},
       {org(R"("households":[{"id":"h1"}],"people":[{"id":"p1"},{"firstName":"No","lastName":"Id"}])"),
