@@ -4,6 +4,7 @@
 
 #include "bridge/dispatch.hpp"
 #include "bridge/reply.hpp"
+#include "shell/config.hpp"
 
 namespace awf::shell {
 namespace {
@@ -43,6 +44,13 @@ constexpr const char* kInvokeScript = R"JS((() => {
 })();
 )JS";
 
+// The message channel does not say which document posted a message; the view's document does,
+// and navigation keeps that document to the embedded page.
+bool shows_embedded_page(WebKitWebView* view) {
+  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  return uri != nullptr && std::string_view(uri).starts_with(kAppOrigin);
+}
+
 std::string rejection_envelope(std::string text) {
   return bridge::reply_envelope_text(bridge::Reply::rejection(std::move(text)));
 }
@@ -74,11 +82,14 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   // Nothing may unwind into WebKit's C frames.
   std::string envelope;
   try {
-    if (!jsc_value_is_string(message)) {
+    auto* bridge = static_cast<PageBridge*>(self);
+    if (!shows_embedded_page(bridge->view_)) {
+      envelope = rejection_envelope("Requests are answered only for the program's own page.");
+    } else if (!jsc_value_is_string(message)) {
       envelope = rejection_envelope("The page sent a request that is not JSON text.");
     } else {
       g_autofree char* message_json = jsc_value_to_string(message);
-      envelope = static_cast<PageBridge*>(self)->answer(message_json != nullptr ? message_json : "");
+      envelope = bridge->answer(message_json != nullptr ? message_json : "");
     }
   } catch (const std::exception& e) {
     envelope = R"({"error":"The request could not be answered."})";

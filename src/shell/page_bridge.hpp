@@ -21,6 +21,10 @@ class PageBridge {
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
+  // Only requests posted while `view` shows the embedded page are answered; others are refused
+  // without running anything. `view` must outlive the bridge's use.
+  void answer_only_for(WebKitWebView* view) { view_ = view; }
+
   // Requests are served from here on; before it they are refused (the page is loaded only
   // after the setup hook, so none should arrive).
   void serve(AppState& state) { state_ = &state; }
@@ -35,6 +39,7 @@ class PageBridge {
   GObjectPtr<WebKitUserContentManager> manager_;
   gulong handler_id_ = 0;
   AppState* state_ = nullptr;
+  WebKitWebView* view_ = nullptr;
 };
 
 }  // namespace awf::shell

@@ -39,6 +39,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
 
   self->view_ = WEBKIT_WEB_VIEW(view);
   keep_to_embedded_page(self->view_);
+  self->bridge_->answer_only_for(self->view_);
   gtk_container_add(GTK_CONTAINER(self->window_), view);
   handle_downloads(self->context_.get(), GTK_WINDOW(self->window_));
   gtk_widget_show_all(self->window_);
