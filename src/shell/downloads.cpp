@@ -1,8 +1,13 @@
 #include "shell/downloads.hpp"
 
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 
+#include "app/saved_copy.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace awf::shell {
@@ -11,6 +16,56 @@ namespace {
 struct PendingDownload {
   GObjectPtr<WebKitDownload> download;
 };
+
+// The web view writes a download into a private folder of its own; the program then copies it
+// to the chosen file itself, owner-only and with the system's reason when that fails (the web
+// view reports every write failure as a cancelled load).
+struct StagedSave {
+  StagedSave(std::filesystem::path staging_folder, std::filesystem::path chosen)
+      : folder(std::move(staging_folder)), destination(std::move(chosen)) {}
+  ~StagedSave() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  StagedSave(const StagedSave&) = delete;
+  StagedSave& operator=(const StagedSave&) = delete;
+
+  std::filesystem::path staged() const { return folder / "download"; }
+
+  std::filesystem::path folder;
+  std::filesystem::path destination;
+  bool failed = false;
+};
+
+constexpr const char* kStagedSaveKey = "awf-staged-save";
+
+void free_staged(gpointer data) { std::unique_ptr<StagedSave> owned(static_cast<StagedSave*>(data)); }
+
+void show_save_failure(GtkWindow* parent, const char* reason) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "The file could not be saved.");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
+
+// Points the download at a staged file when the destination is a local file; otherwise (or
+// when no private folder can be made) the web view writes the destination itself.
+void set_destination(WebKitDownload* download, const char* uri, const char* local_path) {
+  if (local_path != nullptr) {
+    g_autofree char* folder = g_dir_make_tmp("amberwickfold-save-XXXXXX", nullptr);  // created 0700
+    if (folder != nullptr) {
+      auto staged = std::make_unique<StagedSave>(folder, local_path);
+      g_autofree char* staged_uri = g_filename_to_uri(staged->staged().c_str(), nullptr, nullptr);
+      if (staged_uri != nullptr) {
+        webkit_download_set_destination(download, staged_uri);
+        g_object_set_data_full(G_OBJECT(download), kStagedSaveKey, staged.release(), free_staged);
+        return;
+      }
+    }
+  }
+  webkit_download_set_destination(download, uri);
+}
 
 void free_pending(gpointer data, GClosure*) {
   std::unique_ptr<PendingDownload> owned(static_cast<PendingDownload*>(data));
@@ -28,9 +83,10 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer data) {
   WebKitDownload* download = static_cast<PendingDownload*>(data)->download.get();
   if (response == GTK_RESPONSE_ACCEPT) {
     g_autofree char* destination = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog));
+    g_autofree char* local_path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
     // The dialog has already asked before replacing an existing file.
     webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, destination);
+    set_destination(download, destination, local_path);
   } else {
     webkit_download_cancel(download);
   }
@@ -57,18 +113,29 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
 }
 
 void on_download_failed(WebKitDownload* download, GError* error, gpointer parent) {
+  if (auto* staged = static_cast<StagedSave*>(g_object_get_data(G_OBJECT(download), kStagedSaveKey))) {
+    staged->failed = true;
+  }
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
-  GtkWidget* dialog = gtk_message_dialog_new(dialog_parent(download, static_cast<GtkWindow*>(parent)),
-                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_CLOSE, "The file could not be saved.");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", error->message);
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_widget_show(dialog);
+  show_save_failure(dialog_parent(download, static_cast<GtkWindow*>(parent)), error->message);
+}
+
+// Runs after a success, and after "failed" when there was none.
+void on_download_finished(WebKitDownload* download, gpointer parent) {
+  auto* staged = static_cast<StagedSave*>(g_object_get_data(G_OBJECT(download), kStagedSaveKey));
+  if (staged == nullptr) return;
+  const Status saved = staged->failed ? Status{} : app::save_private_copy(staged->staged(), staged->destination);
+  if (!saved) {
+    std::cerr << "The file could not be saved: " << saved.error() << std::endl;
+    show_save_failure(dialog_parent(download, static_cast<GtkWindow*>(parent)), saved.error().c_str());
+  }
+  g_object_set_data(G_OBJECT(download), kStagedSaveKey, nullptr);  // removes the staged folder
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer parent) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), parent);
   g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), parent);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), parent);
 }
 
 }  // namespace

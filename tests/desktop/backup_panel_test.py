@@ -89,9 +89,11 @@ def test(binary, bridge_host):
             backup = files[0]
             document = json.loads(wait_until(lambda: backup.read_text() or None, 10, "the backup's content"))
             check(document.get("format") == "amberwickfold-desktop-backup", f"saved document {document}")
+            check(backup.stat().st_mode & 0o777 == 0o600, f"saved backup mode {backup.stat().st_mode:o}")
 
             # 2. An existing file is replaced only after the dialog's question is answered.
             backup.write_text("older file\n")
+            backup.chmod(0o644)
             dialog = export_plain(program, window, "Return")
             program.focus(dialog)
             program.keys("Return")
@@ -101,6 +103,7 @@ def test(binary, bridge_host):
             program.keys("Return")  # the question's default answer: Replace
             wait_until(lambda: backup.read_text().startswith("{"), 20, "the replaced backup")
             check(json.loads(backup.read_text())["format"] == "amberwickfold-desktop-backup", "replaced content")
+            check(backup.stat().st_mode & 0o777 == 0o600, f"replaced backup mode {backup.stat().st_mode:o}")
 
             # 3. Cancelling the dialog saves nothing.
             backup.unlink()

@@ -1,0 +1,103 @@
+#include "app/saved_copy.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "app/private_files.hpp"
+
+namespace awf::app {
+namespace {
+
+Error last_os_error() { return fail(os_error_text(errno)); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, since a full disk may only show at close.
+  Status close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return last_os_error();
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+// A file beside the destination that is removed unless it was renamed into place.
+class StagedFile {
+ public:
+  explicit StagedFile(std::string path) : path_(std::move(path)) {}
+  ~StagedFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  void kept() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+Status copy_all(int from, int to) {
+  std::array<char, 64 * 1024> buffer{};
+  while (true) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return last_os_error();
+    if (got == 0) return {};
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return last_os_error();
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+Status save_private_copy(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return last_os_error();
+
+  struct stat existing {};
+  const bool exists = ::stat(destination.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!out.valid()) return last_os_error();
+    AWF_TRY(copy_all(in.get(), out.get()));
+    return out.close();
+  }
+
+  std::string name = ".";
+  name += destination.filename().string();
+  name += ".XXXXXX";
+  std::string staged = (destination.parent_path() / name).string();
+  FileDescriptor out(::mkostemp(staged.data(), O_CLOEXEC));  // created 0600
+  if (!out.valid()) return last_os_error();
+  StagedFile guard(staged);
+  AWF_TRY(copy_all(in.get(), out.get()));
+  const mode_t mode = exists ? (existing.st_mode & kPrivateFileMode) : kPrivateFileMode;
+  if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0) return last_os_error();
+  AWF_TRY(out.close());
+  if (::rename(staged.c_str(), destination.c_str()) != 0) return last_os_error();
+  guard.kept();
+  return {};
+}
+
+}  // namespace awf::app
