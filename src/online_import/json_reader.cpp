@@ -1,5 +1,7 @@
 #include "online_import/json_reader.hpp"
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "core/text.hpp"
@@ -86,6 +88,11 @@ bool JsonReader::read_string(std::string& out) {
   return scan_string(&out, std::numeric_limits<std::size_t>::max(), nullptr);
 }
 
+bool JsonReader::is_finite_double(std::size_t start) {
+  number_.assign(text_.substr(start, pos_ - start));
+  return std::isfinite(std::strtod(number_.c_str(), nullptr));
+}
+
 bool JsonReader::read_hex4(std::uint32_t& value) {
   if (text_.size() - pos_ < 4) return false;
   value = 0;
@@ -163,6 +170,7 @@ bool JsonReader::scan_string(std::string* out, std::size_t limit, bool* overlong
 bool JsonReader::read_number(std::optional<std::int64_t>& amount) {
   amount.reset();
   peek();
+  const std::size_t start = pos_;
   const bool negative = pos_ < text_.size() && text_[pos_] == '-';
   if (negative) ++pos_;
   if (pos_ == text_.size() || !is_digit(text_[pos_])) return false;
@@ -193,14 +201,16 @@ bool JsonReader::read_number(std::optional<std::int64_t>& amount) {
     if (pos_ == text_.size() || !is_digit(text_[pos_])) return false;
     while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
   }
-  if (!integer || too_large) return true;
-  if (negative) {
-    amount = magnitude == kLimit ? std::numeric_limits<std::int64_t>::min()
-                                 : -static_cast<std::int64_t>(magnitude);
-  } else if (magnitude < kLimit) {
-    amount = static_cast<std::int64_t>(magnitude);
+  if (integer && !too_large) {
+    if (negative) {
+      amount = magnitude == kLimit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+    } else if (magnitude < kLimit) {
+      amount = static_cast<std::int64_t>(magnitude);
+    }
   }
-  return true;
+  // Any other number is held as a double (or an unsigned integer, always finite), and one
+  // beyond the double range is refused, as a strict JSON parser refuses it.
+  return amount.has_value() || is_finite_double(start);
 }
 
 }  // namespace awf::online_import

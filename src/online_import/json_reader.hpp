@@ -48,11 +48,14 @@ class JsonReader {
   // and `overlong` says whether more were left out.
   bool scan_string(std::string* out, std::size_t limit, bool* overlong);
   bool read_hex4(std::uint32_t& value);
+  // Whether the number token from `start` to the cursor reads as a finite double.
+  bool is_finite_double(std::size_t start);
 
   std::string_view text_;
   std::size_t pos_ = 0;
   int depth_ = 0;
   std::string key_;
+  std::string number_;
 };
 
 template <class OnMember>

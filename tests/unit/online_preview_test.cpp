@@ -171,6 +171,66 @@ TEST_F(OnlinePreviewTest, NestingIsCappedWithoutCrashing) {
   EXPECT_EQ(preview_error(org(R"("x":)" + std::string(200'000, '{') )), "Invalid JSON.");
 }
 
+// The reader accepts exactly what a strict JSON parser accepts, wherever the value sits: under
+// a key it reads, under one it skips, or as an element it only counts.
+TEST_F(OnlinePreviewTest, ReaderAcceptsExactlyStrictJson) {
+  const std::string values[] = {
+      "0", "-0", "1", "-1", "12", "1.5", "-1.5e3", "1E+2", "1e-2", "0.0", "1e999", "-1e999", "1e-999", "1.7976931348623157e308", "1.8e308",
+      "123456789012345678901234567890", "18446744073709551615", "18446744073709551616", std::string(400, '9'),
+      "01", "-", "+1", "1.", ".5", "1e", "1e+", "0x10", "NaN", "Infinity", "1.5.2", "--1", "-01",
+      "true", "false", "null", "tru", "True", "nul", "falsey",
+      R"("")", R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0041\u00e9\u20AC")", R"("\ud83c\udf89")", R"("\uD83C\uDF89")",
+      R"("\ud83c")", R"("\udf89")", R"("\ud83c\u0041")", R"("\ud83cx")", R"("\u12")", R"("\u12G4")", R"("\x41")",
+      R"("\'")", "\"\t\"", "\"\x01\"", "\"\x7f\"", "\"\xc3\xa9\"", "\"\xc0\xaf\"", "\"\xe0\x80\xaf\"",
+      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xf0\x9f\x8e\x89\"", "\"\xc3\"", "\"\xff\"", R"("abc)",
+      "[]", "[1,2]", "[1,]", "[,1]", "[1 2]", "[", "]", "[[[]]]", "{}", R"({"a":1})", R"({"a":1,})", R"({"a"})",
+      R"({"a":})", R"({1:2})", R"({'a':1})", R"({"a":1 "b":2})", R"({"a":[{"b":{}}]})", "{", "}",
+      " [ 1 , { \"a\" : null } ] ", "\f1", "\v1", "1\x00", "[1]\x00",
+  };
+  for (const std::string& v : values) {
+    const bool strict = json::accept(v);
+    for (const std::string& text : {org(R"("settings":)" + v), org(R"("households":[)" + v + "]"),
+                                    org(R"("contributionBatches":[{"contributions":[{"amountCents":)" + v + "}]}]"),
+                                    org(R"("name":)" + v)}) {
+      const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", text}});
+      EXPECT_EQ(!reply.ok && reply.error == "Invalid JSON.", !strict) << text << " -> " << reply.error;
+    }
+  }
+}
+
+TEST_F(OnlinePreviewTest, KeysAreDecodedAndTheLastOfARepeatedKeyCounts) {
+  const auto p = preview(R"({"\u0069d":"o","name":"first","n\u0061me":"second","people":[1,2],"people":[3],)"
+                         R"("households":[1],"households":{},"accounts":1,"accounts":2,)"
+                         R"("contributionBatches":[{"contributions":[{"amountCents":5,"amountCents":"x"},)"
+                         R"({"amountCents":"x","amountCents":7}]},{"contributions":[{}],"contributions":{}}]})");
+  EXPECT_EQ(p["source_org_id"], "o");
+  EXPECT_EQ(p["church_name"], "second");
+  EXPECT_EQ(p["people"], 1);
+  EXPECT_EQ(p["households"], 0);
+  EXPECT_EQ(p["contributions"], 2);
+  EXPECT_EQ(p["expected_contribution_total_cents"], 7);
+  EXPECT_EQ(p["unsupported_fields"], json({"accounts"}));
+  // A key longer than any the format names matches none of them, whatever it starts with.
+  EXPECT_EQ(preview_error(R"({"id":"o","name)" + std::string(100, 'e') + R"(":"n"})"), "Missing organization name.");
+}
+
+// Shapes that made a tree-building reader slow: many small values under a key the preview
+// does not use, and deep nesting right up to the cap. (Their speed is measured in bench/.)
+TEST_F(OnlinePreviewTest, LargeIgnoredSectionsAreSkipped) {
+  std::string empties;
+  for (int i = 0; i < 200'000; ++i) empties += i ? ",{}" : "{}";
+  const auto p = preview(org(R"("settings":[)" + empties + R"(],"people":[)" + empties + "]"));
+  EXPECT_EQ(p["people"], 200'000);
+  const auto objects = [](int levels) {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += R"({"k":)";
+    return text + "{}" + std::string(levels - 1, '}');
+  };
+  // The root object is the first level.
+  EXPECT_EQ(preview(org(R"("x":)" + objects(online_import::kMaxNestingDepth - 1)))["church_name"], "Grace Online");
+  EXPECT_EQ(preview_error(org(R"("x":)" + objects(online_import::kMaxNestingDepth))), "Invalid JSON.");
+}
+
 TEST(OnlineFileTest, LeadingCharsCountsScalarValues) {
   const struct {
     std::string text;
