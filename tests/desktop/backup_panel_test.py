@@ -5,11 +5,10 @@ and the plain import reads the file picked in the standard file chooser."""
 import json
 import sys
 import tempfile
-import time
 from pathlib import Path
 
-from harness import (ARTIFACTS, TestFailure, bridge, check, database_path, desktop, query,
-                     run_main, start_and_wait_for_page, wait_until)
+from harness import (ARTIFACTS, WARNING_BANNER, TestFailure, bridge, check, database_path, desktop,
+                     poll, query, run_main, start_and_wait_for_page, wait_until)
 
 PIN = "123456"
 SAVE_DIALOG = "^Save File$"
@@ -34,27 +33,45 @@ def completion_safe_folder(sandbox):
     return folder
 
 
+def shown(program, pattern):
+    return bool(program.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False))
+
+
 def close_with_return(program, dialog, pattern, attempts=3):
     for _ in range(attempts):
         program.focus(dialog)
         program.keys("Return")
-        try:
-            wait_until(lambda: not program.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False),
-                       2, "the dialog to close")
+        if poll(lambda: not shown(program, pattern), 2):
             return
-        except TestFailure:
-            continue
     raise TestFailure(f"the dialog {pattern} stayed open")
+
+
+def locked_banner(program, window):
+    x, y, width, height = program.geometry(window)
+    screen = program.capture()
+    return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
+
+
+def tab_active(program, ring):
+    """The tab in the ring drawn as the open one (dark)."""
+    screen = program.capture()
+    return screen is not None and screen.bounds(lambda r, g, b: (r, g, b) == (0x1A, 0x1A, 0x2E), *ring) is not None
 
 
 def saved_backups(home):
     return sorted(home.glob("amberwickfold-desktop-backup-*.json"))
 
 
-def export_plain(program, window, *keys):
-    """Presses Export plaintext backup with `keys` and returns the save dialog."""
+def refocus(program, window):
+    """Keyboard focus back to the window, once the page shows its focused control again."""
     program.focus(window)
-    program.keys(*keys)
+    return program.focus_moved(window, None, "the page to show its focused control again")
+
+
+def export_plain(program, window):
+    """Presses the focused Export plaintext backup and returns the save dialog."""
+    refocus(program, window)
+    program.keys("Return")
     return program.window_named(SAVE_DIALOG)
 
 
@@ -69,18 +86,24 @@ def test(binary, bridge_host):
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:
             # Unlock (the header's button comes first), then open the Backup tab: the header
-            # button and the five tabs, Backup last.
-            program.focus(window)
-            program.keys("Tab", "Return")
+            # button and the five tabs, Backup last. Each key waits for the page to show the
+            # previous one's effect.
+            program.engage(window)
+            ring = program.tab_to(window, None, 1, "the Unlock button")
+            program.keys("Return")
+            program.focus_moved(window, ring, "the PIN prompt")
             program.type(PIN)
             program.keys("Return")
-            time.sleep(1.5)
-            program.keys(*["Tab"] * 6, "Return")
-            time.sleep(0.5)
+            wait_until(lambda: program.focus_ring(window) is None and not locked_banner(program, window), 30,
+                       "the unlocked main screen")
+            ring = program.tab_to(window, None, 6, "the Backup tab")
+            program.keys("Return")
+            wait_until(lambda: tab_active(program, ring), 30, "the Backup tab to open")
             program.screenshot(ARTIFACTS / "backup-panel.png")
+            ring = program.tab_to(window, ring, 1, "the export button")  # from the Backup tab to the export
 
             # 1. Saved under the page's file name in the folder the dialog opens in.
-            dialog = export_plain(program, window, "Tab", "Return")  # from the Backup tab to the export
+            dialog = export_plain(program, window)
             program.screenshot(ARTIFACTS / "backup-save-dialog.png")
             program.focus(dialog)
             program.keys("Return")
@@ -94,10 +117,11 @@ def test(binary, bridge_host):
             # 2. An existing file is replaced only after the dialog's question is answered.
             backup.write_text("older file\n")
             backup.chmod(0o644)
-            dialog = export_plain(program, window, "Return")
+            dialog = export_plain(program, window)
+            before = program.visible_windows()
             program.focus(dialog)
             program.keys("Return")
-            time.sleep(1)
+            wait_until(lambda: program.visible_windows() - before, 20, "the question whether to replace the file")
             check(backup.read_text() == "older file\n", "the file was replaced before the user agreed")
             program.screenshot(ARTIFACTS / "backup-replace-question.png")
             program.keys("Return")  # the question's default answer: Replace
@@ -107,13 +131,12 @@ def test(binary, bridge_host):
 
             # 3. Cancelling the dialog saves nothing.
             backup.unlink()
-            dialog = export_plain(program, window, "Return")
+            dialog = export_plain(program, window)
             program.focus(dialog)
             program.keys("Escape")
-            time.sleep(1.5)
+            wait_until(lambda: not shown(program, SAVE_DIALOG), 20, "the cancelled save dialog to close")
             check(saved_backups(sandbox.home) == [], "a cancelled download left a file")
-            check(not program.xdotool("search", "--onlyvisible", "--name", "could not be saved", check_status=False),
-                  "a cancelled download reported an error")
+            check(not shown(program, "could not be saved"), "a cancelled download reported an error")
 
             # 4. The import reads the file chosen in the file chooser. A record added since the
             # export is gone after a replacing import.
@@ -125,8 +148,9 @@ def test(binary, bridge_host):
             before = members(db_file)
             check(before == ["Grace Hopper", "Ada Lovelace"], f"members before the import: {before}")
 
-            program.focus(window)
-            program.keys("Tab", "Tab", "space")  # past the encrypted export to the plain import's input
+            ring = refocus(program, window)
+            program.tab_to(window, ring, 2, "the plain import's input")  # past the encrypted export
+            program.keys("space")
             chooser = program.window_named(OPEN_DIALOG)
             program.focus(chooser)
             program.keys("ctrl+l")
@@ -138,7 +162,6 @@ def test(binary, bridge_host):
             program.focus(window)
             program.keys("Return")  # "Replace all existing records?": OK
             wait_until(lambda: members(db_file) == ["Ada Lovelace"], 20, "the imported records")
-            time.sleep(1)
             program.screenshot(ARTIFACTS / "backup-imported.png")
             check(program.running(), f"the program ended:\n{program.stderr()}")
         finally:

@@ -20,11 +20,44 @@ APP_ID = "org.amberwickfold.desktop"
 TITLE = "Amberwickfold Desktop"
 STARTUP_FAILURE = 101
 WARNING_BANNER = (0xFF, 0xF3, 0xCD)  # the page's "banner warn" background, the only such colour
-ARTIFACTS = Path(__file__).resolve().parent / "artifacts"
+
+
+def focus_ring_colour(r, g, b):
+    """The web view's ring around the focused control: a translucent blue, (93, 157, 233) on
+    white and a little darker on the page's background; nothing else on the page is this blue."""
+    return r < 110 and 130 <= g <= 175 and b >= 200
+
+
+# One folder per test under the build tree (set by ctest); the source tree's folder otherwise.
+ARTIFACTS = Path(os.environ.get("AWF_ARTIFACTS") or Path(__file__).resolve().parent / "artifacts")
+
+_live_programs = []  # started and not yet stopped, for the evidence of a failure
 
 
 class TestFailure(Exception):
-    pass
+    """A failed check. Raised while the program still runs, so it saves what was on the screen,
+    the program's standard error and its file's last state into ARTIFACTS and names them."""
+
+    def __init__(self, message):
+        super().__init__(message + _save_evidence())
+
+
+def _save_evidence():
+    notes = []
+    for index, program in enumerate(list(_live_programs)):
+        stem = ARTIFACTS / f"failure-{index}"
+        try:
+            stem.parent.mkdir(parents=True, exist_ok=True)
+            shot = stem.with_suffix(".png")
+            program.screenshot(shot)
+            log = stem.with_suffix(".stderr.txt")
+            log.write_text(program.stderr())
+            notes.append(f"screenshot {shot}" if shot.exists() else "no screenshot (the display was gone)")
+            notes.append(f"program's stderr {log}")
+        except Exception as error:  # the evidence must never hide the failure itself
+            notes.append(f"saving evidence failed: {error}")
+    notes.append("bridge calls: not recorded by the window (the database file is the record)")
+    return "\n  " + "\n  ".join(notes)
 
 
 def check(condition, message):
@@ -43,8 +76,21 @@ def wait_until(predicate, timeout, what, interval=0.2):
         time.sleep(interval)
 
 
+def poll(predicate, timeout, interval=0.2):
+    """Like wait_until, but gives None instead of failing when the time is up."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() <= deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return None
+
+
 def run_main(body):
     """Runs body() and turns its outcome into the process exit status ctest reads."""
+    if os.environ.get("AWF_ARTIFACTS"):
+        shutil.rmtree(ARTIFACTS, ignore_errors=True)  # this test's own folder: only this run's files
     try:
         body()
     except TestFailure as failure:
@@ -161,6 +207,8 @@ class Program:
         self.env = env
         self.process = subprocess.Popen([binary, *args], env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        if env.get("DISPLAY"):
+            _live_programs.append(self)
 
     def wait_exit(self, timeout):
         try:
@@ -177,6 +225,8 @@ class Program:
         return self.process.poll() is None
 
     def stop(self):
+        if self in _live_programs:
+            _live_programs.remove(self)
         return stop_process(self.process)
 
     def xdotool(self, *args, check_status=True):
@@ -202,16 +252,54 @@ class Program:
         return wait_until(find, timeout, f"a window named {pattern!r}")
 
     def focus(self, window):
-        """Keyboard focus to a window: there is no window manager, so the pointer goes there too."""
+        """Keyboard focus to a window: there is no window manager, so the pointer goes there too.
+        Returns once the X server has given the window the focus; the toolkit and the web view
+        learn of it later, so keys for the page wait for the page's focus ring (focus_moved)."""
         x, y, width, height = self.geometry(window)
         # No --sync: it waits for a motion event, and none comes when the pointer is already there.
         self.xdotool("mousemove", str(x + width // 2), str(y + height - 20))
-        self.xdotool("windowfocus", "--sync", window, check_status=False)
-        time.sleep(0.3)
+        self.xdotool("windowfocus", "--sync", window)
+
+    def engage(self, window):
+        """Focuses the window and clicks the page's top-left margin, above and before every
+        control: the web view takes the focus through the click (no keyboard focus needed), so
+        the first Tab that follows reaches the page and lands on its first control."""
+        self.focus(window)
+        x, y, _, _ = self.geometry(window)
+        self.xdotool("mousemove", str(x + 4), str(y + 4))
+        self.xdotool("click", "1")
+
+    def click(self, x, y):
+        self.xdotool("mousemove", str(x), str(y))
+        self.xdotool("click", "1")
 
     def keys(self, *keys):
-        self.xdotool("key", "--delay", "150", *keys)
-        time.sleep(0.3)
+        self.xdotool("key", "--delay", "60", *keys)
+
+    def focus_ring(self, window):
+        """The box (x0, y0, x1, y1) of the page's focus ring, or None while the page shows none:
+        the web view draws it only around the focused control of a focused page."""
+        x, y, width, height = self.geometry(window)
+        screen = self.capture()
+        return screen and screen.bounds(focus_ring_colour, x, y, x + width, y + height)
+
+    def focus_moved(self, window, previous, what, timeout=30):
+        """Waits until the page shows its focus ring somewhere other than `previous`."""
+        def moved():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            ring = self.focus_ring(window)
+            return ring if ring is not None and ring != previous else None
+        return wait_until(moved, timeout, what, interval=0.1)
+
+    def tab_to(self, window, ring, presses, what):
+        """Presses Tab `presses` times, each after the page showed the previous move."""
+        for step in range(presses):
+            self.keys("Tab")
+            ring = self.focus_moved(window, ring, f"{what} (Tab {step + 1} of {presses})")
+        return ring
+
+    def visible_windows(self):
+        return set(self.xdotool("search", "--onlyvisible", "--name", "", check_status=False).split())
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", text)
@@ -272,6 +360,17 @@ class Screen:
     def pixel(self, x, y):
         offset = (y * self.width + x) * 3
         return tuple(self.pixels[offset:offset + 3])
+
+    def bounds(self, predicate, x0, y0, x1, y1, step=2):
+        """The box around every pixel that matches (sampled every `step` pixels), or None."""
+        found = None
+        for y in range(max(y0, 0), min(y1, self.height), step):
+            for x in range(max(x0, 0), min(x1, self.width), step):
+                offset = (y * self.width + x) * 3
+                if predicate(self.pixels[offset], self.pixels[offset + 1], self.pixels[offset + 2]):
+                    found = (x, y, x, y) if found is None else (
+                        min(found[0], x), found[1], max(found[2], x), y)
+        return found
 
     def find(self, predicate, x0, y0, x1, y1, step=2):
         for y in range(max(y0, 0), min(y1, self.height), step):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The setup screen in the real window: xdotool types the church name and the admin PIN into the
 setup form and submits it; the profile row must appear in the database file. Screenshots of the
-filled form and of the result are kept in artifacts/."""
+filled form and of the result are kept in the test's artifacts folder."""
 import sys
 
 from harness import (ARTIFACTS, WARNING_BANNER, check, database_path, desktop, query, run_main,
@@ -24,12 +24,14 @@ def test(binary):
         program, window, _, (x, y, width, height) = start_and_wait_for_page(binary, sandbox, display)
         try:
             check(profile(db_file) == [], "a church profile exists before the form was sent")
-            # Keyboard focus to the web view; the first Tab then reaches the first field of the
-            # form ("Church name"), the second the PIN, and Return submits.
-            program.focus(window)
-            program.keys("Tab")
+            # The web view takes the focus from a click on the page's margin; the first Tab then
+            # reaches the first field of the form ("Church name"), the second the PIN, and
+            # Return submits. Each key waits for the page to show the previous one's effect.
+            program.engage(window)
+            name_field = program.tab_to(window, None, 1, "the church name field to take the focus")
             program.type(CHURCH_NAME)
-            program.keys("Tab")
+            pin_field = program.tab_to(window, name_field, 1, "the PIN field to take the focus")
+            check(pin_field[1] > name_field[3], f"the focus went from {name_field} to {pin_field}, not down the form")
             program.type(ADMIN_PIN)
             program.screenshot(ARTIFACTS / "setup-form-filled.png")
             program.keys("Return")
