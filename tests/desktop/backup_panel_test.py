@@ -11,6 +11,7 @@ from harness import (ARTIFACTS, WARNING_BANNER, TestFailure, bridge, check, data
                      poll, query, run_main, start_and_wait_for_page, wait_until)
 
 PIN = "123456"
+BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock
 SAVE_DIALOG = "^Save File$"
 OPEN_DIALOG = "^Select File$"
 
@@ -85,13 +86,14 @@ def test(binary, bridge_host):
 
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:
-            # Unlock (the header's button comes first), then open the Backup tab: the header
-            # button and the five tabs, Backup last. Each key waits for the page to show the
-            # previous one's effect.
-            program.engage(window)
-            ring = program.tab_to(window, None, 1, "the Unlock button")
-            program.keys("Return")
-            program.focus_moved(window, ring, "the PIN prompt")
+            # Unlock with a click on the header's button, typing once the page shows the PIN
+            # prompt's field focused; then open the Backup tab with the keys: the header button
+            # and the five tabs, Backup last. Each key waits for the page to show the previous
+            # one's effect.
+            _, _, width, _ = program.geometry(window)
+            unlock = program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE, width // 2, 0, width, 100, 2)
+            check(unlock is not None, "the header shows no Unlock button")
+            program.click_control(window, unlock, "the PIN prompt")
             program.type(PIN)
             program.keys("Return")
             wait_until(lambda: program.focus_ring(window) is None and not locked_banner(program, window), 30,

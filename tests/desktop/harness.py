@@ -253,21 +253,21 @@ class Program:
 
     def focus(self, window):
         """Keyboard focus to a window: there is no window manager, so the pointer goes there too.
-        Returns once the X server has given the window the focus; the toolkit and the web view
-        learn of it later, so keys for the page wait for the page's focus ring (focus_moved)."""
+        Returns once the X server has given the window the focus; the web view's page learns of
+        it later, so keys for the page wait for its focus ring (focus_moved)."""
         x, y, width, height = self.geometry(window)
         # No --sync: it waits for a motion event, and none comes when the pointer is already there.
         self.xdotool("mousemove", str(x + width // 2), str(y + height - 20))
         self.xdotool("windowfocus", "--sync", window)
 
-    def engage(self, window):
-        """Focuses the window and clicks the page's top-left margin, above and before every
-        control: the web view takes the focus through the click (no keyboard focus needed), so
-        the first Tab that follows reaches the page and lands on its first control."""
+    def click_control(self, window, box, what):
+        """Clicks the middle of a control of the page and waits for its focus ring. The click
+        needs no keyboard focus; the ring is drawn only once the web view's page is focused and
+        active, which is when keys start to reach it: a key sent before that is dropped."""
+        x0, y0, x1, y1 = box
         self.focus(window)
-        x, y, _, _ = self.geometry(window)
-        self.xdotool("mousemove", str(x + 4), str(y + 4))
-        self.xdotool("click", "1")
+        self.click((x0 + x1) // 2, (y0 + y1) // 2)
+        return self.focus_moved(window, None, what)
 
     def click(self, x, y):
         self.xdotool("mousemove", str(x), str(y))
@@ -282,6 +282,15 @@ class Program:
         x, y, width, height = self.geometry(window)
         screen = self.capture()
         return screen and screen.bounds(focus_ring_colour, x, y, x + width, y + height)
+
+    def control_box(self, window, predicate, x0=0, y0=0, x1=None, y1=None, step=1):
+        """The box of the pixels of the page that match, within a part of the window given
+        relative to it; None while the page shows none."""
+        x, y, width, height = self.geometry(window)
+        screen = self.capture()
+        x1 = width if x1 is None else x1
+        y1 = height if y1 is None else y1
+        return screen and screen.bounds(predicate, x + x0, y + y0, x + x1, y + y1, step)
 
     def focus_moved(self, window, previous, what, timeout=30):
         """Waits until the page shows its focus ring somewhere other than `previous`."""

@@ -7,6 +7,7 @@ import sys
 from harness import (ARTIFACTS, WARNING_BANNER, check, database_path, desktop, query, run_main,
                      start_and_wait_for_page, wait_until)
 
+FIELD_BORDER = (205, 205, 205)  # a text field's border, the form's first one is at the top
 CHURCH_NAME = "Grace Chapel"
 ADMIN_PIN = "s3cret-PIN"
 
@@ -24,11 +25,15 @@ def test(binary):
         program, window, _, (x, y, width, height) = start_and_wait_for_page(binary, sandbox, display)
         try:
             check(profile(db_file) == [], "a church profile exists before the form was sent")
-            # The web view takes the focus from a click on the page's margin; the first Tab then
-            # reaches the first field of the form ("Church name"), the second the PIN, and
-            # Return submits. Each key waits for the page to show the previous one's effect.
-            program.engage(window)
-            name_field = program.tab_to(window, None, 1, "the church name field to take the focus")
+            # A click into the first field of the form ("Church name"), typing once the page shows
+            # it focused; Tab then moves to the PIN, and Return submits. Each key waits for the
+            # page to show the previous one's effect.
+            first_field = program.control_box(window, lambda r, g, b: (r, g, b) == FIELD_BORDER,
+                                              width // 2, 0, width // 2 + 1, height)
+            check(first_field is not None, "the setup form shows no field")
+            field_top = first_field[1]
+            name_field = program.click_control(window, (x, field_top, x + width, field_top + 16),
+                                               "the church name field to take the focus")
             program.type(CHURCH_NAME)
             pin_field = program.tab_to(window, name_field, 1, "the PIN field to take the focus")
             check(pin_field[1] > name_field[3], f"the focus went from {name_field} to {pin_field}, not down the form")
