@@ -53,6 +53,13 @@ def locked_banner(program, window):
     return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
 
 
+def page_dimmed(program, window):
+    """The web view shades the page behind its own question dialogs: the margin turns dark."""
+    x, y, _, _ = program.geometry(window)
+    screen = program.capture()
+    return screen is not None and sum(screen.pixel(x + 4, y + 4)) < 600
+
+
 def tab_active(program, ring):
     """The tab in the ring drawn as the open one (dark)."""
     screen = program.capture()
@@ -91,8 +98,9 @@ def test(binary, bridge_host):
             # and the five tabs, Backup last. Each key waits for the page to show the previous
             # one's effect.
             _, _, width, _ = program.geometry(window)
-            unlock = program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE, width // 2, 0, width, 100, 2)
-            check(unlock is not None, "the header shows no Unlock button")
+            unlock = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE,
+                                                            width // 2, 0, width, 100, 2),
+                                30, "the header's Unlock button")
             program.click_control(window, unlock, "the PIN prompt")
             program.type(PIN)
             program.keys("Return")
@@ -162,6 +170,8 @@ def test(binary, bridge_host):
             # the file is taken.
             close_with_return(program, chooser, OPEN_DIALOG)
             program.focus(window)
+            wait_until(lambda: page_dimmed(program, window), 30, "the question whether to replace all records")
+            program.screenshot(ARTIFACTS / "backup-replace-confirm.png")
             program.keys("Return")  # "Replace all existing records?": OK
             wait_until(lambda: members(db_file) == ["Ada Lovelace"], 20, "the imported records")
             program.screenshot(ARTIFACTS / "backup-imported.png")
