@@ -2,9 +2,8 @@
 // merge mode, and the web-edition preview and import.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { test } from "node:test";
 
-import { LIMIT, loadConfigured, needs, openApp } from "./support/harness.mjs";
+import { LIMIT, loadConfigured, needs, openApp, test } from "./support/harness.mjs";
 
 const today = () => new Date().toISOString().slice(0, 10);
 const REPLACE_PLAIN = "Replace all existing records? Choose Cancel to merge (if supported).";

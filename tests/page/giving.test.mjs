@@ -1,8 +1,7 @@
 // The main screen's Giving, People, Pledges and Reports panels against the real back end.
 import assert from "node:assert/strict";
-import { test } from "node:test";
 
-import { LIMIT, load, loadConfigured, needs, openApp } from "./support/harness.mjs";
+import { LIMIT, load, loadConfigured, needs, openApp, test } from "./support/harness.mjs";
 
 const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
 const today = () => new Date().toISOString().slice(0, 10);

@@ -1,8 +1,7 @@
 // Start-up, the setup screen, unlocking and locking, and the content security policy.
 import assert from "node:assert/strict";
-import { test } from "node:test";
 
-import { LIMIT, load, needs, openApp, PIN } from "./support/harness.mjs";
+import { LIMIT, load, needs, openApp, PIN, test } from "./support/harness.mjs";
 
 const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
 const XSS = `<img src=x onerror="window.__xss=1">Grace & "Hope" <b>Chapel</b>`;

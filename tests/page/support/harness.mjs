@@ -6,6 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { test as nodeTest } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
@@ -92,12 +93,57 @@ export class BridgeHost {
   }
 }
 
-// Skips the test, naming what is missing, until every command it needs is in the back end.
+// Fails the test, naming what is missing, unless every command it needs is in the back end.
 export async function needs(t, host, commands) {
   const missing = [];
   for (const c of commands) if (!(await host.has(c))) missing.push(c);
-  if (missing.length) t.skip(`pending: the back end has no ${missing.join(", ")} yet`);
-  return missing.length === 0;
+  if (missing.length) throw new Error(`the back end has no ${missing.join(", ")}`);
+  return true;
+}
+
+// Evidence of each page, saved when it closes: a screenshot, bridge-host's standard error, the
+// page's script errors and its last bridge calls. A test run through `test` below keeps them
+// only when it fails, and names them in its failure.
+const artifactsRoot = path.join(buildDir, "test-artifacts", "page");
+let running = null; // { name, evidence: [folders] } of the test in progress
+let closed = 0;
+
+function slug(text) {
+  return text.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, "").slice(0, 60);
+}
+
+async function saveEvidence(app) {
+  const dir = path.join(artifactsRoot, `${slug(running?.name ?? "page")}-${process.pid}-${++closed}`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  try {
+    await app.page.screenshot({ path: path.join(dir, "screenshot.png"), fullPage: true, timeout: 10000 });
+  } catch (error) {
+    fs.writeFileSync(path.join(dir, "screenshot-failed.txt"), `${error}\n`);
+  }
+  fs.writeFileSync(path.join(dir, "bridge-host.stderr.txt"), app.host.stderr);
+  fs.writeFileSync(path.join(dir, "page-errors.txt"), app.errors.join("\n"));
+  fs.writeFileSync(path.join(dir, "last-bridge-calls.json"), JSON.stringify(app.calls.slice(-20), null, 2));
+  running?.evidence.push(dir);
+}
+
+// node:test's test, keeping the evidence of the pages it opened when it fails.
+export function test(name, options, fn) {
+  return nodeTest(name, options, async (t) => {
+    running = { name, evidence: [] };
+    try {
+      await fn(t);
+      for (const dir of running.evidence) fs.rmSync(dir, { recursive: true, force: true });
+    } catch (error) {
+      if (error instanceof Error && running.evidence.length) {
+        const files = running.evidence.map((dir) => `${dir}/{screenshot.png,bridge-host.stderr.txt,last-bridge-calls.json}`);
+        error.message += `\n  evidence (screenshot, bridge-host stderr, last bridge calls): ${files.join(", ")}`;
+      }
+      throw error;
+    } finally {
+      running = null;
+    }
+  });
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -189,13 +235,19 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
     else await dialog.accept(String(answer));
   });
 
-  // Resolves once no bridge call or dialog has been seen for quietMs, counted from the call
-  // at the earliest (an action's first bridge call may still be on its way).
+  // Resolves once the page has settled: no bridge call is open, and the page has run a task
+  // after taking the last answer without starting another call or dialog (an answer's follow-up
+  // calls start in the microtasks right after it). The quiet time also covers work the page
+  // does off the bridge first, such as reading a chosen file.
   app.idle = async (quietMs = 300) => {
     const start = Date.now();
-    const deadline = start + 15000;
+    const deadline = start + 60000;
     while (Date.now() < deadline) {
-      if (app.pending === 0 && Date.now() - Math.max(app.lastActivity, start) >= quietMs) return;
+      if (app.pending === 0 && Date.now() - Math.max(app.lastActivity, start) >= quietMs) {
+        const seen = app.calls.length + app.dialogs.length;
+        await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => resolve()), 0)));
+        if (app.pending === 0 && app.calls.length + app.dialogs.length === seen) return;
+      }
       await sleep(50);
     }
     throw new Error("page did not settle");
@@ -225,6 +277,7 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
   app.callsSince = (n) => app.calls.slice(n).map((c) => c.command);
 
   app.close = async () => {
+    await saveEvidence(app);
     await context.close();
     await host.close();
     fs.rmSync(dir, { recursive: true, force: true });
