@@ -28,9 +28,9 @@ def test(binary):
             # A click into the first field of the form ("Church name"), typing once the page shows
             # it focused; Tab then moves to the PIN, and Return submits. Each key waits for the
             # page to show the previous one's effect.
-            first_field = program.control_box(window, lambda r, g, b: (r, g, b) == FIELD_BORDER,
-                                              width // 2, 0, width // 2 + 1, height)
-            check(first_field is not None, "the setup form shows no field")
+            first_field = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == FIELD_BORDER,
+                                                                 width // 2, 0, width // 2 + 1, height),
+                                     30, "the setup form's fields")
             field_top = first_field[1]
             name_field = program.click_control(window, (x, field_top, x + width, field_top + 16),
                                                "the church name field to take the focus")
