@@ -4,15 +4,15 @@
 #include <fstream>
 #include <iostream>
 
-#include "assets/asset_table.hpp"
+#include "shell/asset_table.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: dump-assets OUT_DIR\n";
     return 2;
   }
-  for (const auto& asset : awf::assets::embedded_assets()) {
-    const auto bytes = awf::assets::decode_asset(asset);
+  for (const auto& asset : awf::shell::embedded_assets()) {
+    const auto bytes = awf::shell::decode_asset(asset);
     if (!bytes) {
       std::cerr << "dump-assets: cannot decode " << asset.path << "\n";
       return 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/asset_table.hpp"
+#include "shell/asset_table.hpp"
 #include "shell/config.hpp"
 #include "shell/gobject_ptr.hpp"
 
@@ -23,12 +23,12 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
   std::string_view path = webkit_uri_scheme_request_get_path(request);
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
 
-  const assets::EmbeddedAsset* asset = assets::find_asset(path);
+  const EmbeddedAsset* asset = find_asset(path);
   if (asset == nullptr) {
     finish_not_found(request, uri);
     return;
   }
-  std::optional<std::string> body = assets::decode_asset(*asset);
+  std::optional<std::string> body = decode_asset(*asset);
   if (!body) {
     g_autoptr(GError) error =
         g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "The stored copy of %s is damaged", uri);

@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "shell/asset_table.hpp"
+#include "shell/content_security_policy.hpp"
+
 namespace awf::shell {
 namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
-constexpr const char* kConfigThreadName = "gen-shell-ctx";
+constexpr const char* kConfigThreadName = "shell-config";
 
 struct ConfigJob {
   std::optional<Result<ShellConfig>> result;
@@ -56,13 +59,10 @@ class ThreadAttr {
 
 Result<ShellConfig> make_shell_config() {
   ShellConfig config;
-  config.product_name = kProductName;
-  config.application_id = kApplicationId;
   config.windows.push_back(WindowConfig{"main", "index.html", kProductName, 960.0, 640.0});
-  config.content_security_policy = assets::kContentSecurityPolicy;
-  config.assets = &assets::embedded_assets();
+  config.content_security_policy = kContentSecurityPolicy;
   for (const WindowConfig& window : config.windows) {
-    if (assets::find_asset(window.entry) == nullptr) {
+    if (find_asset(window.entry) == nullptr) {
       return fail("the embedded page has no " + window.entry);
     }
   }

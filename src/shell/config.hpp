@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_table.hpp"
 #include "core/result.hpp"
 
 namespace awf::shell {
@@ -23,11 +22,8 @@ struct WindowConfig {
 };
 
 struct ShellConfig {
-  std::string product_name;
-  std::string application_id;
   std::vector<WindowConfig> windows;
   std::string content_security_policy;
-  const std::vector<assets::EmbeddedAsset>* assets = nullptr;
 };
 
 // The record itself; fails when the embedded page lacks a window's entry document.

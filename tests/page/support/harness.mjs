@@ -21,7 +21,13 @@ const chromiumBin = process.env.AWF_CHROMIUM ?? "/usr/bin/chromium";
 export const LIMIT = { timeout: 120_000 };
 
 export const ORIGIN = "https://app.test";
-export const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'";
+// The policy as the program's source states it, so the page runs under exactly that policy.
+export const CSP = (() => {
+  const source = fs.readFileSync(path.join(repoRoot, "src/shell/content_security_policy.hpp"), "utf8");
+  const literal = /kContentSecurityPolicy\s*=\s*"([^"]*)"/.exec(source);
+  if (!literal) throw new Error("no kContentSecurityPolicy literal in src/shell/content_security_policy.hpp");
+  return literal[1];
+})();
 const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 export function tempDir(prefix) {

@@ -1,10 +1,10 @@
-#include "assets/asset_table.hpp"
+#include "shell/asset_table.hpp"
 
 #include <brotli/decode.h>
 
 #include <memory>
 
-namespace awf::assets {
+namespace awf::shell {
 
 const EmbeddedAsset* find_asset(std::string_view path) {
   for (const EmbeddedAsset& asset : embedded_assets()) {
@@ -33,4 +33,4 @@ std::optional<std::string> decode_asset(const EmbeddedAsset& asset) {
   }
 }
 
-}  // namespace awf::assets
+}  // namespace awf::shell

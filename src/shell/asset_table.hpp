@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace awf::assets {
+namespace awf::shell {
 
 struct EmbeddedAsset {
   const char* path;  // relative to the page root, e.g. "index.html", "assets/app.js"
@@ -22,7 +22,4 @@ const EmbeddedAsset* find_asset(std::string_view path);
 // The decoded bytes, or nullopt if the stored stream is corrupt.
 std::optional<std::string> decode_asset(const EmbeddedAsset& asset);
 
-inline constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'";
-
-}  // namespace awf::assets
+}  // namespace awf::shell
