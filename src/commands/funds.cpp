@@ -1,7 +1,5 @@
 #include "commands/funds.hpp"
 
-#include "db/rows.hpp"
-
 namespace awf::commands {
 namespace {
 
@@ -9,14 +7,6 @@ constexpr const char* kListFunds = "SELECT id, name FROM funds ORDER BY sort_ord
 
 }  // namespace
 
-Result<std::vector<NamedItem>> list_funds(AppState& state) {
-  AWF_TRY_ASSIGN(auto db, state.lock_db());
-  AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListFunds));
-  return db::collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
-    AWF_TRY_ASSIGN(std::string id, row.text(0));
-    AWF_TRY_ASSIGN(std::string name, row.text(1));
-    return NamedItem{std::move(id), std::move(name)};
-  });
-}
+Result<std::vector<NamedItem>> list_funds(AppState& state) { return list_named_items(state, kListFunds); }
 
 }  // namespace awf::commands

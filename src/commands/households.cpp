@@ -15,15 +15,7 @@ constexpr const char* kInsertHousehold =
 
 }  // namespace
 
-Result<std::vector<NamedItem>> list_households(AppState& state) {
-  AWF_TRY_ASSIGN(auto db, state.lock_db());
-  AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListHouseholds));
-  return db::collect_rows(stmt, [](const db::Statement& row) -> Result<NamedItem> {
-    AWF_TRY_ASSIGN(std::string id, row.text(0));
-    AWF_TRY_ASSIGN(std::string name, row.text(1));
-    return NamedItem{std::move(id), std::move(name)};
-  });
-}
+Result<std::vector<NamedItem>> list_households(AppState& state) { return list_named_items(state, kListHouseholds); }
 
 Result<NamedItem> create_household(AppState& state, const std::string& name) {
   AWF_TRY(access::require_unlocked(state));

@@ -2,6 +2,11 @@
 // The id-and-name record that lists households and funds.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "core/result.hpp"
 
 namespace awf::commands {
 
@@ -15,5 +20,8 @@ inline void to_json(nlohmann::ordered_json& j, const NamedItem& item) {
   j["id"] = item.id;
   j["name"] = item.name;
 }
+
+// Every row of `select_id_name`, a query of two text columns, read under the database lock.
+Result<std::vector<NamedItem>> list_named_items(AppState& state, std::string_view select_id_name);
 
 }  // namespace awf::commands

@@ -94,7 +94,7 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string quoted_debug(std::string_view text) {
+std::string quote_for_message(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
   for (std::size_t i = 0; i < text.size();) {

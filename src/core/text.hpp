@@ -22,6 +22,6 @@ std::size_t decode_utf8(std::string_view bytes, std::size_t pos, char32_t& out);
 // The text in double quotes as error messages name it: quotes, backslashes and characters that
 // do not print escaped (\t, \r, \n, \0, \u{1b}); bytes that are not UTF-8 come out as U+FFFD,
 // so the message stays valid text.
-std::string quoted_debug(std::string_view text);
+std::string quote_for_message(std::string_view text);
 
 }  // namespace awf::core

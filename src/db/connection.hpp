@@ -34,7 +34,6 @@ class Connection {
   Status execute_batch(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
   bool in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
-  sqlite3* raw() const { return db_.get(); }
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

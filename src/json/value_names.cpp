@@ -9,7 +9,7 @@
 
 namespace awf::json {
 
-std::string name_string(std::string_view text) { return "string " + core::quoted_debug(text); }
+std::string name_string(std::string_view text) { return "string " + core::quote_for_message(text); }
 
 bool name_value(JsonCursor& cur, std::string& name) {
   switch (cur.peek()) {

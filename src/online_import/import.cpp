@@ -16,12 +16,15 @@ namespace {
 constexpr std::string_view kReplaceBatch =
     "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
     "             DELETE FROM members; DELETE FROM households;";
+// The text is exact to the byte, its line break and indentation included; the length pins it
+// against an edit or a reformatting that changes the whitespace inside the literal.
 static_assert(kReplaceBatch.size() == 137);
 
 constexpr std::string_view kInsertLog =
     "INSERT OR REPLACE INTO backup_import_log (id, source_kind, source_hash, source_org_id, imported_at, "
     "summary_json)\n"
     "         VALUES (?1,'online-json',?2,?3,?4,?5)";
+// Exact to the byte, as kReplaceBatch.
 static_assert(kInsertLog.size() == 160);
 
 // Compact, keys in byte order.

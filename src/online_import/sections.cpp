@@ -21,6 +21,8 @@ constexpr std::string_view kInsertMember =
     "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
     "updated_at)\n"
     "                 VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)";
+// The text is exact to the byte, its line break and indentation included; the length pins it
+// against an edit or a reformatting that changes the whitespace inside the literal.
 static_assert(kInsertMember.size() == 171);
 
 constexpr std::string_view kInsertFund = "INSERT OR IGNORE INTO funds (id, name, sort_order) VALUES (?1,?2,?3)";
@@ -29,6 +31,7 @@ constexpr std::string_view kInsertContribution =
     "INSERT OR REPLACE INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, memo, "
     "status, created_at, updated_at)\n"
     "                         VALUES (?1,?2,?3,NULL,?4,?5,?6,?7,'POSTED',?8,?8)";
+// Exact to the byte, as kInsertMember.
 static_assert(kInsertContribution.size() == 218);
 
 constexpr std::string_view kInsertPledge =
