@@ -65,7 +65,7 @@ test("members and gifts: add, record, correct and void through the page", LIMIT,
     // The People panel is drawn again after the add, while the tab bar keeps the Giving mark.
     assert.equal(await page.locator("nav.tabs button.active").textContent(), "Giving");
     assert.deepEqual(await panel.locator("#member-form").count(), 1);
-    const items = await panel.locator("li").evaluateAll((lis) => lis.map((li) => li.firstChild.textContent));
+    const items = await panel.locator("li").evaluateAll((lis) => lis.map((li) => li.textContent.replace(/ Edit name$/, "")));
     assert.deepEqual(items, [
       "Lovelace, Ada — lifetime $0.00",
       `O'Brien & <i>Sons</i>, ${evil} — lifetime $0.00`,

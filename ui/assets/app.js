@@ -132,6 +132,17 @@ function el(tag, props = {}, ...children) {
   return node;
 }
 
+// A value from the records, isolated so that its writing direction (or a stray override
+// character in it) cannot reorder the text around it.
+function isolated(value) {
+  return el("bdi", {}, value ?? "");
+}
+
+// A date, status or audit action from the records: isolated, and kept on one line.
+function oneLine(value) {
+  return el("bdi", { class: "one-line" }, value ?? "");
+}
+
 function field(label, input) {
   return el("label", {}, label, input);
 }
@@ -190,6 +201,21 @@ function offerDownload(text, name) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// Resolves once a frame showing the document as it is now has been drawn. A native dialog
+// blocks drawing while it is open, so whatever it asks about must be painted before it opens.
+// A hidden window draws no frames; the wait is capped so the question still comes.
+function painted() {
+  return new Promise((resolve) => {
+    const cap = setTimeout(resolve, 250);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(cap);
+        resolve();
+      }, 0),
+    );
+  });
 }
 
 // Runs an action, showing its failure text in an alert.
@@ -294,9 +320,9 @@ function drawMain() {
         el(
           "div",
           {},
-          el("h1", {}, b.church_name ?? ""),
+          el("h1", {}, isolated(b.church_name)),
           el("p", { class: "muted" }, "Local SQLite · ", b.session_unlocked ? "Unlocked" : "Locked"),
-          el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", b.db_path ?? ""),
+          el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", isolated(b.db_path)),
         ),
         lockButton,
       ),
@@ -311,15 +337,30 @@ function onUnlock() {
     const pin = await maskedPrompt("Admin PIN");
     if (!pin) return;
     await api.unlockSession(pin);
-    await reload();
+    await afterSessionChange(true);
   });
 }
 
 function onLock() {
   guarded(async () => {
     await api.lockSession();
-    await reload();
+    await afterSessionChange(false);
   });
+}
+
+// The lock or unlock that just succeeded is the back end's own word on the session, so the
+// header shows it even when the reload after it fails; the panel is left empty then rather
+// than drawn for the old state.
+async function afterSessionChange(unlocked) {
+  held.bootstrap = { ...held.bootstrap, session_unlocked: unlocked };
+  try {
+    await reload();
+  } catch (error) {
+    panelTicket++;
+    if (held.bootstrap.church_configured) drawMain();
+    else drawSetup();
+    throw error;
+  }
 }
 
 const PANELS = {
@@ -415,11 +456,11 @@ async function drawGiving(panel, current) {
   parts.push(recordCard);
 
   const rows = held.gifts.map((g) => [
-    g.gift_date,
-    g.member_name,
-    g.fund_name,
+    oneLine(g.gift_date),
+    isolated(g.member_name),
+    isolated(g.fund_name),
     money(g.amount_cents),
-    g.status,
+    oneLine(g.status),
     g.status === "POSTED" && canChange
       ? [
           el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
@@ -493,7 +534,10 @@ async function drawPeople(panel) {
       el(
         "li",
         {},
-        `${m.last_name}, ${m.first_name} — lifetime ${money(m.giving_total_cents)}`,
+        isolated(m.last_name),
+        ", ",
+        isolated(m.first_name),
+        ` — lifetime ${money(m.giving_total_cents)}`,
         " ",
         el("button", { type: "button", onclick: () => onEditName(m) }, "Edit name"),
       ),
@@ -554,7 +598,12 @@ async function drawPledges(panel, current) {
       await afterChange("pledges");
     });
   });
-  const rows = balances.map((p) => [p.member_name, p.label, money(p.paid_cents), money(p.outstanding_cents)]);
+  const rows = balances.map((p) => [
+    isolated(p.member_name),
+    isolated(p.label),
+    money(p.paid_cents),
+    money(p.outstanding_cents),
+  ]);
   panel.replaceChildren(
     el("div", { class: "card" }, el("h2", {}, "New pledge"), form),
     el("div", { class: "card" }, el("h2", {}, "Balances"), table(["Member", "Pledge", "Paid", "Outstanding"], rows)),
@@ -579,7 +628,7 @@ async function drawReports(panel, current) {
       el(
         "ul",
         {},
-        summary.fund_totals.map((f) => el("li", {}, `${f.fund_name}: ${money(f.total_cents)}`)),
+        summary.fund_totals.map((f) => el("li", {}, isolated(f.fund_name), `: ${money(f.total_cents)}`)),
       ),
     ),
   ];
@@ -588,11 +637,16 @@ async function drawReports(panel, current) {
       el(
         "div",
         { class: "card" },
-        el("h2", {}, "Contribution statement — ", statement.member_name),
+        el("h2", {}, "Contribution statement — ", isolated(statement.member_name)),
         el("p", {}, "Year total: ", el("strong", {}, money(statement.total_cents))),
         table(
           ["Date", "Fund", "Amount", "Status"],
-          statement.lines.map((l) => [l.gift_date, l.fund_name, money(l.amount_cents), l.status]),
+          statement.lines.map((l) => [
+            oneLine(l.gift_date),
+            isolated(l.fund_name),
+            money(l.amount_cents),
+            oneLine(l.status),
+          ]),
         ),
       ),
     );
@@ -606,7 +660,12 @@ async function drawReports(panel, current) {
       el("h2", {}, "Audit trail (recent)"),
       table(
         ["When", "Action", "Contribution", "By"],
-        audit.map((a) => [a.created_at.slice(0, 19), a.action, `${a.contribution_id.slice(0, 8)}…`, a.actor]),
+        audit.map((a) => [
+          oneLine(a.created_at.slice(0, 19)),
+          oneLine(a.action),
+          [isolated(a.contribution_id.slice(0, 8)), "…"],
+          isolated(a.actor),
+        ]),
       ),
     ),
   );
@@ -714,6 +773,8 @@ function onImportOnline(file, previewElement) {
     const text = await file.text();
     const preview = await api.previewOnlineImport(text);
     previewElement.textContent = JSON.stringify(preview, null, 2);
+    // The questions below are about this preview: it must be on screen behind them.
+    await painted();
     if (preview.duplicate && !window.confirm("This backup was imported before. Replace existing data?")) return;
     if (
       !window.confirm(

@@ -155,7 +155,8 @@ export function test(name, options, fn) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A fresh browser profile, database and page. `bridge: false` opens the page without invoke;
-// `faults` maps command names to error texts answered instead of the back end's.
+// `faults` maps command names to error texts answered instead of the back end's; it is kept as
+// `app.faults`, so a test can make a command fail from a later point on.
 export async function openApp({ bridge = true, faults = {} } = {}) {
   const dir = tempDir("awf-page-");
   const dbPath = path.join(dir, "church.sqlite");
@@ -201,6 +202,7 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
     errors: [],
     pending: 0,
     lastActivity: Date.now(),
+    faults: { ...faults },
   };
   const page = app.page;
   page.on("pageerror", (e) => app.errors.push(String(e)));
@@ -212,7 +214,7 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
       app.pending++;
       app.lastActivity = Date.now();
       try {
-        if (Object.hasOwn(faults, command)) return { error: faults[command] };
+        if (Object.hasOwn(app.faults, command)) return { error: app.faults[command] };
         return await host.request(command, args);
       } finally {
         app.pending--;

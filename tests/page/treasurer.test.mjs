@@ -1,0 +1,331 @@
+// The page as a treasurer meets it in the 960×640 window: the web-edition preview painted before
+// its questions, long names kept inside the forms, record values direction-isolated, the header
+// after a failed reload, dates on one line. Each test leaves a screenshot of the screen it checks.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { buildDir, LIMIT, loadConfigured, needs, openApp } from "./support/harness.mjs";
+
+const WINDOW = { width: 960, height: 640 };
+const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
+const artifacts = path.join(buildDir, "page-artifacts");
+const year = new Date().getFullYear();
+
+async function screenshot(t, app, name) {
+  fs.mkdirSync(artifacts, { recursive: true });
+  const file = path.join(artifacts, `${name}.png`);
+  await app.page.screenshot({ path: file, fullPage: true });
+  t.diagnostic(`screenshot: ${file}`);
+}
+
+async function tab(app, key) {
+  await app.page.locator(`nav.tabs button[data-tab="${key}"]`).click();
+  await app.idle();
+}
+
+function chooseFile(app, id, name, text) {
+  return app.page.locator(`#${id}`).setInputFiles({ name, mimeType: "application/json", buffer: Buffer.from(text) });
+}
+
+// A web-edition file with one person, one fund and one gift this year, plus a pledge.
+function onlineFile({ org, church, first, last, fund, label }) {
+  return JSON.stringify({
+    id: org,
+    name: church,
+    people: [{ id: `${org}-p`, firstName: first, lastName: last }],
+    funds: [{ id: `${org}-f`, name: fund }],
+    givingCategories: [{ id: `${org}-c`, fundId: `${org}-f` }],
+    contributionBatches: [
+      { date: `${year}-03-01T09:00:00Z`, contributions: [{ id: `${org}-g`, personId: `${org}-p`, categoryId: `${org}-c`, amountCents: 2500 }] },
+    ],
+    pledges: [{ id: `${org}-pl`, personId: `${org}-p`, categoryId: `${org}-c`, amountCents: 10000, notes: label }],
+  });
+}
+
+// A church holding that file's records, plus one gift recorded here (so the audit trail has a row),
+// opened in the treasurer's window size.
+async function church(app, file) {
+  await loadConfigured(app);
+  await app.page.setViewportSize(WINDOW);
+  await app.host.call("import_online_backup", { backup_json: file, replace: false });
+  const [member] = await app.host.call("list_members");
+  await app.host.call("record_contribution", {
+    member_id: member.id,
+    fund_id: "fund_tithe",
+    amount_cents: 1000,
+    gift_date: `${year}-03-02`,
+    method: "CASH",
+  });
+  await app.page.reload();
+  await app.idle();
+  return member;
+}
+
+const CHURCH_COMMANDS = [...MAIN_SCREEN, "import_online_backup", "record_contribution"];
+
+// Words adding up to 200 characters, as a long compound name would.
+const LONG_LAST = Array.from({ length: 8 }, (_, i) => `Wolfeschlegelsteinhausen${i}`).join(" ").slice(0, 200);
+
+test("web-edition file: each question is asked with the current file's preview already painted", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    if (!(await needs(t, app.host, ["preview_online_import", "import_online_backup", ...MAIN_SCREEN]))) return;
+    const { page, host } = app;
+    // Records, for every confirm(), the preview text of the last frame that finished rendering and
+    // the text the element holds: a frame's callbacks see what that frame paints, and once the task
+    // that ran them is over the frame is drawn. A native dialog blocks rendering, so what was painted
+    // before it is what the user sees behind it.
+    await page.addInitScript(() => {
+      const text = () => document.getElementById("online-preview")?.textContent ?? null;
+      let painted = null;
+      const frame = () => {
+        const seen = text();
+        setTimeout(() => (painted = seen), 0);
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      const ask = window.confirm.bind(window);
+      window.__awfAsked = [];
+      window.confirm = (message) => {
+        window.__awfAsked.push({ message, painted, current: text() });
+        return ask(message);
+      };
+    });
+    await loadConfigured(app);
+    await page.setViewportSize(WINDOW);
+    await tab(app, "backup");
+
+    const first = onlineFile({ org: "org-a", church: "First Online", first: "Ann", last: "Able", fund: "A fund", label: "A" });
+    const other = onlineFile({ org: "org-b", church: "Other Online", first: "Ben", last: "Baker", fund: "B fund", label: "B" });
+    const shown = async (file) => JSON.stringify(await host.call("preview_online_import", { backup_json: file }), null, 2);
+    const askImport = (church) => `Import 1 people and 1 gifts from ${church}?`;
+    const askDuplicate = "This backup was imported before. Replace existing data?";
+
+    // Each step: the file chosen, the answers, and the questions with the preview they must show.
+    // The last step follows another file's preview, so a stale preview would show the wrong file.
+    const steps = [
+      { file: first, answers: [true, true], asked: [askImport("First Online")], before: () => shown(first) },
+      { file: other, answers: [false], asked: [askImport("Other Online")], before: () => shown(other) },
+      { file: first, answers: [true, false], asked: [askDuplicate, askImport("First Online")], before: () => shown(first) },
+    ];
+    for (const [i, step] of steps.entries()) {
+      const expected = await step.before();
+      await page.evaluate(() => (window.__awfAsked.length = 0));
+      await app.act(step.answers, () => chooseFile(app, "import-online", `step${i}.json`, step.file));
+      if (i === 0) await page.locator("#give-form").waitFor();
+      const asked = await page.evaluate(() => window.__awfAsked);
+      assert.deepEqual(
+        asked,
+        step.asked.map((message) => ({ message, painted: expected, current: expected })),
+        `step ${i}`,
+      );
+      if (i === 0) await tab(app, "backup");
+    }
+    assert.equal(JSON.parse(await page.locator("#online-preview").textContent()).duplicate, true);
+    await screenshot(t, app, "preview-before-question");
+  } finally {
+    await app.close();
+  }
+});
+
+test("200-character names shorten inside their select; Save offering and Save pledge stay in the window", LIMIT, async (t) => {
+  const cases = [
+    ["spaced", LONG_LAST],
+    ["unbroken", "W".repeat(200)],
+  ];
+  for (const [kind, last] of cases) {
+    const app = await openApp();
+    try {
+      if (!(await needs(t, app.host, CHURCH_COMMANDS))) return;
+      const fund = `Capital ${last}`.slice(0, 200);
+      await church(app, onlineFile({ org: `org-${kind}`, church: "Long", first: "Maximiliana", last, fund, label: last }));
+      for (const [key, formId, button] of [
+        ["giving", "give-form", "Save offering"],
+        ["pledges", "pledge-form", "Save pledge"],
+      ]) {
+        await tab(app, key);
+        const form = app.page.locator(`#${formId}`);
+        const layout = await form.evaluate((f, caption) => {
+          const box = (e) => e.getBoundingClientRect().toJSON();
+          const save = [...f.querySelectorAll("button")].find((b) => b.textContent === caption);
+          return {
+            card: box(f.closest(".card")),
+            fields: [...f.querySelectorAll("select, input, button")].map((e) => [e.name || e.textContent, box(e)]),
+            save: box(save),
+            scrollWidth: document.scrollingElement.scrollWidth,
+            clientWidth: document.scrollingElement.clientWidth,
+          };
+        }, button);
+        const where = `${kind} name, ${key}`;
+        for (const [name, box] of layout.fields) {
+          assert.ok(box.left >= layout.card.left && box.right <= layout.card.right, `${where}: ${name} leaves its card`);
+        }
+        assert.ok(layout.save.right <= WINDOW.width, `${where}: ${button} is off-screen`);
+        assert.ok(layout.scrollWidth <= layout.clientWidth, `${where}: the page scrolls sideways`);
+        await screenshot(t, app, `long-name-${kind}-${key}`);
+      }
+      // Where the name is shown as text, it breaks rather than widen the page.
+      for (const key of ["people", "reports"]) {
+        await tab(app, key);
+        const [scrollWidth, clientWidth] = await app.page.evaluate(() => [
+          document.scrollingElement.scrollWidth,
+          document.scrollingElement.clientWidth,
+        ]);
+        assert.ok(scrollWidth <= clientWidth, `${kind} name, ${key}: the page scrolls sideways`);
+      }
+    } finally {
+      await app.close();
+    }
+  }
+});
+
+// The texts of the inline direction-isolated elements inside each element matched, in order.
+// Blocks such as cells and list items isolate their whole content already; what matters is that
+// each value is isolated on its own, apart from the text around it.
+function isolatedTexts(locator) {
+  return locator.evaluateAll((nodes) =>
+    nodes.map((node) =>
+      [...node.querySelectorAll("*")]
+        .filter((e) => {
+          const style = getComputedStyle(e);
+          return style.display === "inline" && ["isolate", "isolate-override", "plaintext"].includes(style.unicodeBidi);
+        })
+        .map((e) => e.textContent),
+    ),
+  );
+}
+
+test("record values are direction-isolated in History, People, Pledges and Reports", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    if (!(await needs(t, app.host, [...CHURCH_COMMANDS, "member_statement", "list_contribution_audit"]))) return;
+    const { page, host } = app;
+    const RLO = "\u202E";
+    const member = await church(
+      app,
+      onlineFile({ org: "org-rlo", church: "Bidi", first: "Ada", last: `${RLO}evil`, fund: `${RLO}Roof fund`, label: `${RLO}roof` }),
+    );
+    const panel = page.locator("#panel");
+
+    const gifts = await host.call("list_contributions", { limit: 100 });
+    assert.deepEqual(
+      await isolatedTexts(panel.locator("table tbody tr")),
+      gifts.map((g) => [g.gift_date, g.member_name, g.fund_name, g.status]),
+    );
+    await screenshot(t, app, "bidi-history");
+
+    await tab(app, "people");
+    assert.deepEqual(await isolatedTexts(panel.locator("li")), [[member.last_name, member.first_name]]);
+    // Drawn, the rest of the line still reads left to right after the name.
+    const order = await panel.locator("li").evaluate((li) => {
+      const right = (text) => {
+        const node = [...li.querySelectorAll("*"), li]
+          .flatMap((e) => [...e.childNodes])
+          .find((n) => n.nodeType === Node.TEXT_NODE && n.data.includes(text));
+        const range = document.createRange();
+        const at = node.data.indexOf(text);
+        range.setStart(node, at);
+        range.setEnd(node, at + text.length);
+        return range.getBoundingClientRect();
+      };
+      return { name: right("evil").right, lifetime: right("lifetime").left };
+    });
+    assert.ok(order.lifetime > order.name, `"lifetime" is drawn left of the name: ${JSON.stringify(order)}`);
+    await screenshot(t, app, "bidi-people");
+
+    await tab(app, "pledges");
+    const balances = await host.call("pledge_balances");
+    assert.deepEqual(await isolatedTexts(panel.locator("table tbody tr")), balances.map((p) => [p.member_name, p.label]));
+    await screenshot(t, app, "bidi-pledges");
+
+    await tab(app, "reports");
+    const summary = await host.call("financial_summary", { from_date: `${year}-01-01`, to_date: `${year}-12-31` });
+    const statement = await host.call("member_statement", { member_id: member.id, year });
+    const audit = await host.call("list_contribution_audit", { limit: 30 });
+    const cards = panel.locator(".card");
+    assert.deepEqual(await isolatedTexts(cards.nth(0).locator("li")), summary.fund_totals.map((f) => [f.fund_name]));
+    assert.deepEqual(await isolatedTexts(cards.nth(1).locator("h2")), [[statement.member_name]]);
+    assert.deepEqual(
+      await isolatedTexts(cards.nth(1).locator("tbody tr")),
+      statement.lines.map((l) => [l.gift_date, l.fund_name, l.status]),
+    );
+    assert.ok(audit.length > 0);
+    assert.deepEqual(
+      await isolatedTexts(cards.nth(2).locator("tbody tr")),
+      audit.map((a) => [a.created_at.slice(0, 19), a.action, a.contribution_id.slice(0, 8), a.actor]),
+    );
+    await screenshot(t, app, "bidi-reports");
+  } finally {
+    await app.close();
+  }
+});
+
+test("after Lock or Unlock succeeds and the reload fails, the header shows what the command reported", LIMIT, async (t) => {
+  const cases = [
+    { action: "lock", start: true, shows: "Locked", button: "#unlock-btn" },
+    { action: "unlock", start: false, shows: "Unlocked", button: "#lock-btn" },
+  ];
+  for (const { action, start, shows, button } of cases) {
+    const app = await openApp();
+    try {
+      if (!(await needs(t, app.host, [...MAIN_SCREEN, "lock_session", "unlock_session"]))) return;
+      const { page, host } = app;
+      await loadConfigured(app);
+      if (!start) {
+        await host.call("lock_session");
+        await page.reload();
+        await app.idle();
+      }
+      await page.setViewportSize(WINDOW);
+      const failure = "Database lock error.";
+      app.faults.get_bootstrap_state = failure;
+      const n = app.calls.length;
+      const dialogs = await app.act([], async () => {
+        await page.locator(start ? "#lock-btn" : "#unlock-btn").click();
+        if (!start) await app.masked("Admin PIN", "123456");
+      });
+      assert.deepEqual(app.callsSince(n).slice(0, 2), [`${action}_session`, "get_bootstrap_state"]);
+      assert.deepEqual(dialogs.map((d) => [d.type, d.message]), [["alert", failure]]);
+      assert.equal((await host.call("get_bootstrap_state")).session_unlocked, !start);
+      assert.equal(await page.locator("header.top p.muted").first().textContent(), `Local SQLite · ${shows}`);
+      assert.equal(await page.locator(button).count(), 1);
+      await screenshot(t, app, `header-after-${action}`);
+    } finally {
+      await app.close();
+    }
+  }
+});
+
+test("dates stay on one line in History and in the statement", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    if (!(await needs(t, app.host, [...CHURCH_COMMANDS, "member_statement"]))) return;
+    const { page } = app;
+    await church(app, onlineFile({ org: "org-d", church: "Dates", first: "Ada", last: LONG_LAST, fund: `Fund ${LONG_LAST}`, label: "L" }));
+    // The number of lines each date cell's text takes.
+    const lines = (rows) =>
+      rows.evaluateAll((trs) =>
+        trs.map((tr) => {
+          const range = document.createRange();
+          range.selectNodeContents(tr.cells[0]);
+          return [tr.cells[0].textContent, new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size];
+        }),
+      );
+    const panel = page.locator("#panel");
+    const history = await lines(panel.locator("table tbody tr"));
+    await screenshot(t, app, "dates-history");
+    await tab(app, "reports");
+    const statement = await lines(panel.locator(".card").nth(1).locator("tbody tr"));
+    await screenshot(t, app, "dates-statement");
+    assert.equal(history.length, 2);
+    assert.equal(statement.length, 2);
+    assert.deepEqual({ history, statement }, {
+      history: history.map(([date]) => [date, 1]),
+      statement: statement.map(([date]) => [date, 1]),
+    });
+  } finally {
+    await app.close();
+  }
+});
