@@ -208,7 +208,7 @@ function offerDownload(text, name) {
 // A hidden window draws no frames; the wait is capped so the question still comes.
 function painted() {
   return new Promise((resolve) => {
-    const cap = setTimeout(resolve, 250);
+    const cap = setTimeout(resolve, 1000);
     requestAnimationFrame(() =>
       setTimeout(() => {
         clearTimeout(cap);
