@@ -20,9 +20,23 @@ async function screenshot(t, app, name) {
   t.diagnostic(`screenshot: ${file}`);
 }
 
+// What each panel shows once it is drawn (the quiet wait after it covers a call still out).
+const DRAWN = {
+  giving: "#panel .card h2 >> text=History",
+  people: "#member-form",
+  pledges: "#pledge-form",
+  reports: "#panel .card h2 >> text=Audit trail (recent)",
+  backup: "#export-backup",
+};
+
+async function drawn(app, key) {
+  await app.page.locator(DRAWN[key]).first().waitFor();
+  await app.idle();
+}
+
 async function tab(app, key) {
   await app.page.locator(`nav.tabs button[data-tab="${key}"]`).click();
-  await app.idle();
+  await drawn(app, key);
 }
 
 function chooseFile(app, id, name, text) {
@@ -59,7 +73,7 @@ async function church(app, file) {
     method: "CASH",
   });
   await app.page.reload();
-  await app.idle();
+  await drawn(app, "giving");
   return member;
 }
 
@@ -276,7 +290,7 @@ test("after Lock or Unlock succeeds and the reload fails, the header shows what 
       if (!start) {
         await host.call("lock_session");
         await page.reload();
-        await app.idle();
+        await drawn(app, "giving");
       }
       await page.setViewportSize(WINDOW);
       const failure = "Database lock error.";
