@@ -4,9 +4,8 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { test } from "node:test";
 
-import { buildDir, LIMIT, loadConfigured, needs, openApp } from "./support/harness.mjs";
+import { buildDir, LIMIT, loadConfigured, needs, openApp, test } from "./support/harness.mjs";
 
 const WINDOW = { width: 960, height: 640 };
 const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
