@@ -8,7 +8,7 @@ import tempfile
 from pathlib import Path
 
 from harness import (ARTIFACTS, WARNING_BANNER, TestFailure, bridge, check, database_path, desktop,
-                     poll, query, run_main, start_and_wait_for_page, wait_until)
+                     query, run_main, start_and_wait_for_page, wait_until)
 
 PIN = "123456"
 BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock
@@ -38,13 +38,12 @@ def shown(program, pattern):
     return bool(program.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False))
 
 
-def close_with_return(program, dialog, pattern, attempts=3):
-    for _ in range(attempts):
-        program.focus(dialog)
-        program.keys("Return")
-        if poll(lambda: not shown(program, pattern), 2):
-            return
-    raise TestFailure(f"the dialog {pattern} stayed open")
+def open_button(program, chooser):
+    """The chooser's Open button once it is sensitive, or None: it stays greyed out until the
+    chooser has resolved the typed location to a file, and a Return before that is ignored."""
+    _, _, width, height = program.geometry(chooser)
+    ready = lambda r, g, b: b - r > 60 or r + g + b < 300  # the suggested action's blue, or dark text
+    return program.control_box(chooser, ready, width - 110, height - 40, width, height, 2)
 
 
 def locked_banner(program, window):
@@ -166,9 +165,9 @@ def test(binary, bridge_host):
             program.keys("ctrl+l")
             program.type(str(picked))
             program.screenshot(ARTIFACTS / "backup-file-chooser.png")
-            # The first Return may only settle the entry's completion; the chooser closes once
-            # the file is taken.
-            close_with_return(program, chooser, OPEN_DIALOG)
+            opening = wait_until(lambda: open_button(program, chooser), 30, "the chooser's Open button to be ready")
+            program.click((opening[0] + opening[2]) // 2, (opening[1] + opening[3]) // 2)
+            wait_until(lambda: not shown(program, OPEN_DIALOG), 30, "the file chooser to close")
             program.focus(window)
             wait_until(lambda: page_dimmed(program, window), 30, "the question whether to replace all records")
             program.screenshot(ARTIFACTS / "backup-replace-confirm.png")

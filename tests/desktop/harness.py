@@ -76,17 +76,6 @@ def wait_until(predicate, timeout, what, interval=0.2):
         time.sleep(interval)
 
 
-def poll(predicate, timeout, interval=0.2):
-    """Like wait_until, but gives None instead of failing when the time is up."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() <= deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    return None
-
-
 def run_main(body):
     """Runs body() and turns its outcome into the process exit status ctest reads."""
     if os.environ.get("AWF_ARTIFACTS"):
