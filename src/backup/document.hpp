@@ -1,10 +1,15 @@
 #pragma once
 // The plain backup document's records: column-for-column copies of the six data tables.
-// Optional fields are absent exactly when their column is NULL.
+// Optional fields are absent exactly when their column is NULL. Each record's fields are listed
+// once, beside it, in column order; the reader, the writer, the export's row read and the
+// import's statement binding all follow from that list.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "json/record_fields.hpp"
 
 namespace awf::backup {
 
@@ -18,6 +23,14 @@ struct HouseholdRow {
   std::string updated_at;
   bool operator==(const HouseholdRow&) const = default;
 };
+constexpr auto record_fields(std::type_identity<HouseholdRow>) {
+  return json::describe<HouseholdRow>(
+      "HouseholdRow",
+      json::field<&HouseholdRow::id>("id"),
+      json::field<&HouseholdRow::name>("name"),
+      json::field<&HouseholdRow::created_at>("created_at"),
+      json::field<&HouseholdRow::updated_at>("updated_at"));
+}
 
 struct MemberRow {
   std::string id;
@@ -31,6 +44,19 @@ struct MemberRow {
   std::string updated_at;
   bool operator==(const MemberRow&) const = default;
 };
+constexpr auto record_fields(std::type_identity<MemberRow>) {
+  return json::describe<MemberRow>(
+      "MemberRow",
+      json::field<&MemberRow::id>("id"),
+      json::field<&MemberRow::household_id>("household_id"),
+      json::field<&MemberRow::first_name>("first_name"),
+      json::field<&MemberRow::last_name>("last_name"),
+      json::field<&MemberRow::email>("email"),
+      json::field<&MemberRow::phone>("phone"),
+      json::field<&MemberRow::active>("active"),
+      json::field<&MemberRow::created_at>("created_at"),
+      json::field<&MemberRow::updated_at>("updated_at"));
+}
 
 struct FundRow {
   std::string id;
@@ -38,6 +64,13 @@ struct FundRow {
   std::int64_t sort_order = 0;
   bool operator==(const FundRow&) const = default;
 };
+constexpr auto record_fields(std::type_identity<FundRow>) {
+  return json::describe<FundRow>(
+      "FundRow",
+      json::field<&FundRow::id>("id"),
+      json::field<&FundRow::name>("name"),
+      json::field<&FundRow::sort_order>("sort_order"));
+}
 
 struct PledgeRow {
   std::string id;
@@ -51,6 +84,19 @@ struct PledgeRow {
   std::string updated_at;
   bool operator==(const PledgeRow&) const = default;
 };
+constexpr auto record_fields(std::type_identity<PledgeRow>) {
+  return json::describe<PledgeRow>(
+      "PledgeRow",
+      json::field<&PledgeRow::id>("id"),
+      json::field<&PledgeRow::member_id>("member_id"),
+      json::field<&PledgeRow::fund_id>("fund_id"),
+      json::field<&PledgeRow::label>("label"),
+      json::field<&PledgeRow::target_cents>("target_cents"),
+      json::field<&PledgeRow::start_date>("start_date"),
+      json::field<&PledgeRow::end_date>("end_date"),
+      json::field<&PledgeRow::created_at>("created_at"),
+      json::field<&PledgeRow::updated_at>("updated_at"));
+}
 
 struct ContributionRow {
   std::string id;
@@ -68,6 +114,23 @@ struct ContributionRow {
   std::string updated_at;
   bool operator==(const ContributionRow&) const = default;
 };
+constexpr auto record_fields(std::type_identity<ContributionRow>) {
+  return json::describe<ContributionRow>(
+      "ContributionRow",
+      json::field<&ContributionRow::id>("id"),
+      json::field<&ContributionRow::member_id>("member_id"),
+      json::field<&ContributionRow::fund_id>("fund_id"),
+      json::field<&ContributionRow::pledge_id>("pledge_id"),
+      json::field<&ContributionRow::amount_cents>("amount_cents"),
+      json::field<&ContributionRow::gift_date>("gift_date"),
+      json::field<&ContributionRow::method>("method"),
+      json::field<&ContributionRow::memo>("memo"),
+      json::field<&ContributionRow::status>("status"),
+      json::field<&ContributionRow::voided_at>("voided_at"),
+      json::field<&ContributionRow::void_reason>("void_reason"),
+      json::field<&ContributionRow::created_at>("created_at"),
+      json::field<&ContributionRow::updated_at>("updated_at"));
+}
 
 struct AuditRow {
   std::string id;
@@ -78,6 +141,16 @@ struct AuditRow {
   std::string created_at;
   bool operator==(const AuditRow&) const = default;
 };
+constexpr auto record_fields(std::type_identity<AuditRow>) {
+  return json::describe<AuditRow>(
+      "AuditRow",
+      json::field<&AuditRow::id>("id"),
+      json::field<&AuditRow::contribution_id>("contribution_id"),
+      json::field<&AuditRow::action>("action"),
+      json::field<&AuditRow::actor>("actor"),
+      json::field<&AuditRow::detail_json>("detail_json"),
+      json::field<&AuditRow::created_at>("created_at"));
+}
 
 struct BackupData {
   std::vector<HouseholdRow> households;
@@ -88,6 +161,16 @@ struct BackupData {
   std::vector<AuditRow> contribution_audit;
   bool operator==(const BackupData&) const = default;
 };
+constexpr auto record_fields(std::type_identity<BackupData>) {
+  return json::describe<BackupData>(
+      "BackupData",
+      json::field<&BackupData::households>("households"),
+      json::field<&BackupData::members>("members"),
+      json::field<&BackupData::funds>("funds"),
+      json::field<&BackupData::pledges>("pledges"),
+      json::field<&BackupData::contributions>("contributions"),
+      json::field<&BackupData::contribution_audit>("contribution_audit"));
+}
 
 struct DesktopBackup {
   std::string format;
@@ -98,5 +181,15 @@ struct DesktopBackup {
   BackupData data;
   bool operator==(const DesktopBackup&) const = default;
 };
+constexpr auto record_fields(std::type_identity<DesktopBackup>) {
+  return json::describe<DesktopBackup>(
+      "DesktopBackup",
+      json::field<&DesktopBackup::format>("format"),
+      json::field<&DesktopBackup::version>("version"),
+      json::field<&DesktopBackup::exported_at>("exported_at"),
+      json::field<&DesktopBackup::church_name>("church_name"),
+      json::field<&DesktopBackup::checksum_sha256>("checksum_sha256"),
+      json::field<&DesktopBackup::data>("data"));
+}
 
 }  // namespace awf::backup

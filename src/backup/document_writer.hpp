@@ -14,9 +14,7 @@ namespace awf::backup {
 // document is not copied at every doubling of its buffer.
 std::string write_backup_pretty(const DesktopBackup& backup, std::size_t size_hint = 0);
 
-// No whitespace outside strings.
-std::string write_backup_data_compact(const BackupData& data);
-// The same text handed to `sink` in pieces; returns its length.
+// No whitespace outside strings, handed to `sink` in pieces; returns its length.
 std::size_t write_backup_data_compact(const BackupData& data, const json::JsonWriter::Sink& sink);
 
 }  // namespace awf::backup

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "access/session.hpp"
@@ -16,25 +17,14 @@
 #include "core/random.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
+#include "json/record_fields.hpp"
 #include "json/record_reader.hpp"
-#include "json/writer.hpp"
+#include "json/record_writer.hpp"
 
 namespace awf::backup {
 namespace {
 
 constexpr std::size_t kMinPasswordChars = 8;
-
-constexpr std::array kEnvelopeFields{
-    json::field<&EncryptedBackupEnvelope::format>("format"),
-    json::field<&EncryptedBackupEnvelope::version>("version"),
-    json::field<&EncryptedBackupEnvelope::kdf>("kdf"),
-    json::field<&EncryptedBackupEnvelope::salt_b64>("salt_b64"),
-    json::field<&EncryptedBackupEnvelope::nonce_b64>("nonce_b64"),
-    json::field<&EncryptedBackupEnvelope::ciphertext_b64>("ciphertext_b64"),
-    json::field<&EncryptedBackupEnvelope::plaintext_checksum_sha256>("plaintext_checksum_sha256"),
-};
-constexpr auto kEnvelope = json::describe_record("struct EncryptedBackupEnvelope",
-                                           "struct EncryptedBackupEnvelope with 7 elements", kEnvelopeFields);
 
 // Wipes a buffer that held secret-derived bytes when it goes out of scope.
 class Wiped {
@@ -57,75 +47,26 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Length of the well-formed UTF-8 sequence at `at`, or of its longest valid prefix (at least
-// 1) with `valid` false, so that each maximal ill-formed part becomes one U+FFFD.
-std::size_t utf8_sequence(std::string_view s, std::size_t at, bool& valid) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b = byte(at);
-  valid = true;
-  if (b < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    valid = false;
-    return 1;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (at + k >= s.size() || byte(at + k) < lo || byte(at + k) > hi) {
-      valid = false;
-      return k;
-    }
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  if (core::is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    bool valid = true;
-    const std::size_t n = utf8_sequence(bytes, at, valid);
-    if (valid) {
-      out.append(bytes.substr(at, n));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    at += n;
-  }
-  return out;
-}
-
 }  // namespace
 
-std::string write_envelope_pretty(const EncryptedBackupEnvelope& e) {
+// Found by the JSON reader and writer through argument-dependent lookup.
+constexpr auto record_fields(std::type_identity<EncryptedBackupEnvelope>) {
+  using E = EncryptedBackupEnvelope;
+  return json::describe<E>("EncryptedBackupEnvelope", json::field<&E::format>("format"),
+                           json::field<&E::version>("version"), json::field<&E::kdf>("kdf"),
+                           json::field<&E::salt_b64>("salt_b64"), json::field<&E::nonce_b64>("nonce_b64"),
+                           json::field<&E::ciphertext_b64>("ciphertext_b64"),
+                           json::field<&E::plaintext_checksum_sha256>("plaintext_checksum_sha256"));
+}
+
+std::string write_envelope_pretty(const EncryptedBackupEnvelope& envelope) {
   json::JsonWriter w(/*pretty=*/true);
-  w.begin_object();
-  w.member("format", e.format);
-  w.member("version", e.version);
-  w.member("kdf", e.kdf);
-  w.member("salt_b64", e.salt_b64);
-  w.member("nonce_b64", e.nonce_b64);
-  w.member("ciphertext_b64", e.ciphertext_b64);
-  w.member("plaintext_checksum_sha256", e.plaintext_checksum_sha256);
-  w.end_object();
+  json::write_record(w, envelope);
   return w.take();
 }
 
 Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text) {
-  return json::read_document(text, json::InputKind::Text, kEnvelope);
+  return json::read_document<EncryptedBackupEnvelope>(text, json::InputKind::Text);
 }
 
 Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
@@ -176,7 +117,7 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
   if (core::sha256_hex(*plaintext) != envelope.plaintext_checksum_sha256) return fail(kIntegrityFailedText);
   // Only the shape is checked here; the plain import reads the text again and checks the rest.
   if (!read_backup_bytes(*plaintext).ok()) return fail(kInvalidInnerBackupText);
-  std::string text = utf8_lossy(*plaintext);
+  std::string text = core::utf8_lossy(*plaintext);
   const Wiped wipe_text(text);
   return import_backup_json(conn, text, replace);
 }

@@ -18,15 +18,6 @@ extern const std::array<std::string_view, 6> kExportQueries;
 // The name written when no church profile exists yet.
 inline constexpr const char* kDefaultChurchName = "Church";
 
-// One result row of a table's export query (columns in field order) as its record; the first
-// column that cannot be read as its field's kind fails the row.
-Result<HouseholdRow> row_to_HouseholdRow(const db::Statement& row);
-Result<MemberRow> row_to_MemberRow(const db::Statement& row);
-Result<FundRow> row_to_FundRow(const db::Statement& row);
-Result<PledgeRow> row_to_PledgeRow(const db::Statement& row);
-Result<ContributionRow> row_to_ContributionRow(const db::Statement& row);
-Result<AuditRow> row_to_AuditRow(const db::Statement& row);
-
 // All six tables, each read completely before the next.
 Result<BackupData> read_backup_data(db::Connection& conn);
 

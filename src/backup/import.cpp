@@ -5,6 +5,7 @@
 #include "access/session.hpp"
 #include "backup/checksum.hpp"
 #include "backup/document_reader.hpp"
+#include "backup/row_columns.hpp"
 #include "db/planner.hpp"
 #include "db/transaction.hpp"
 
@@ -36,29 +37,6 @@ constexpr std::string_view kInsertContribution =
 constexpr std::string_view kInsertAudit =
     "INSERT OR REPLACE INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)\n"
     "             VALUES (?1,?2,?3,?4,?5,?6)";
-
-Status bind_row(db::Statement& s, const HouseholdRow& r) { return s.bind_all(r.id, r.name, r.created_at, r.updated_at); }
-
-Status bind_row(db::Statement& s, const MemberRow& r) {
-  return s.bind_all(r.id, r.household_id, r.first_name, r.last_name, r.email, r.phone, r.active, r.created_at,
-                    r.updated_at);
-}
-
-Status bind_row(db::Statement& s, const FundRow& r) { return s.bind_all(r.id, r.name, r.sort_order); }
-
-Status bind_row(db::Statement& s, const PledgeRow& r) {
-  return s.bind_all(r.id, r.member_id, r.fund_id, r.label, r.target_cents, r.start_date, r.end_date, r.created_at,
-                    r.updated_at);
-}
-
-Status bind_row(db::Statement& s, const ContributionRow& r) {
-  return s.bind_all(r.id, r.member_id, r.fund_id, r.pledge_id, r.amount_cents, r.gift_date, r.method, r.memo,
-                    r.status, r.voided_at, r.void_reason, r.created_at, r.updated_at);
-}
-
-Status bind_row(db::Statement& s, const AuditRow& r) {
-  return s.bind_all(r.id, r.contribution_id, r.action, r.actor, r.detail_json, r.created_at);
-}
 
 // One statement per table, run once per record in the document's order; the first failing
 // record ends the import. The statement is released before the caller can roll back.

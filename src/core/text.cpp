@@ -24,30 +24,75 @@ bool is_unprintable(char32_t cp) {
          (cp & 0xFFFE) == 0xFFFE || cp >= 0xF0000;
 }
 
+// The well-formed sequence at `pos`: its length, with its scalar value in `out` and `valid`
+// true; or else the length of the longest prefix there that could begin one (at least 1), with
+// `valid` false, so that each maximal ill-formed part can stand for one U+FFFD.
+std::size_t scan_utf8(std::string_view s, std::size_t pos, char32_t& out, bool& valid) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b = byte(pos);
+  valid = false;
+  if (b < 0x80) {
+    valid = true;
+    out = b;
+    return 1;
+  }
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    c = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;  // no overlong form
+    if (b == 0xED) hi = 0x9F;  // no surrogate
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    c = b & 0x07;
+    if (b == 0xF0) lo = 0x90;  // no overlong form
+    if (b == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 1;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (pos + k >= s.size() || byte(pos + k) < lo || byte(pos + k) > hi) return k;
+    c = (c << 6) | (byte(pos + k) & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  valid = true;
+  out = c;
+  return need + 1;
+}
+
 }  // namespace
 
 std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  std::size_t len = 0;
-  char32_t min = 0;
-  if ((b0 >> 5) == 0x6) { len = 2; min = 0x80; }
-  else if ((b0 >> 4) == 0xE) { len = 3; min = 0x800; }
-  else if ((b0 >> 3) == 0x1E) { len = 4; min = 0x10000; }
-  else return 0;
-  if (s.size() - pos < len) return 0;
-  char32_t c = b0 & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[pos + k]);
-    if (!is_continuation(b)) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  bool valid = false;
+  char32_t c = 0;
+  const std::size_t len = scan_utf8(s, pos, c, valid);
+  if (!valid) return 0;
   out = c;
   return len;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    bool valid = false;
+    char32_t c = 0;
+    const std::size_t len = scan_utf8(bytes, at, c, valid);
+    if (valid) {
+      out.append(bytes.substr(at, len));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    at += len;
+  }
+  return out;
 }
 
 std::string_view trim_white_space(std::string_view text) {

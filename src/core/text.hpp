@@ -19,6 +19,9 @@ bool is_valid_utf8(std::string_view bytes);
 // when the bytes there are not one.
 std::size_t decode_utf8(std::string_view bytes, std::size_t pos, char32_t& out);
 
+// The bytes as UTF-8 text, each maximal ill-formed part replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
 // The text in double quotes as error messages name it: quotes, backslashes and characters that
 // do not print escaped (\t, \r, \n, \0, \u{1b}); bytes that are not UTF-8 come out as U+FFFD,
 // so the message stays valid text.

@@ -1,8 +1,8 @@
 #pragma once
 // The strict JSON reader's entry: records read straight from the input into their structs, with
-// no document tree in between. A record is described by data - its fields' names, required
-// flags and readers, the text naming the expected kind and the length text - and read in either
-// form: an object with keys (unknown keys skipped) or an array of every field in field order.
+// no document tree in between. A record is described by data - its name and its fields' names,
+// required flags and readers, all following from its field list (record_fields.hpp) - and read
+// in either form: an object with keys (unknown keys skipped) or an array of every field in field order.
 // Values go straight into the record; lists grow as their rows arrive.
 //
 // The contract of the whole layer (cursor, strings, numbers, literals, skipping, value names):
@@ -27,6 +27,7 @@
 
 #include "core/result.hpp"
 #include "json/cursor.hpp"
+#include "json/record_fields.hpp"
 #include "json/skip.hpp"
 #include "json/strings.hpp"
 #include "json/value_names.hpp"
@@ -34,23 +35,23 @@
 
 namespace awf::json {
 
-enum class FieldKind { Text, OptionalText, Int64, UInt32, Boolean, List, Record };
-
 template <class Record>
 struct FieldDescription {
   std::string_view name;
-  FieldKind kind;
-  bool required;
+  bool required;  // every field but optional text
   // Reads the field's value at the cursor into its member of the record.
   bool (*read)(JsonCursor&, Record&);
 };
 
 template <class Record>
 struct RecordDescription {
-  std::string_view expected;     // "struct HouseholdRow"
-  std::string_view length_text;  // "struct HouseholdRow with 4 elements"
+  std::string_view name;  // "HouseholdRow": faults expect "struct HouseholdRow"
   std::span<const FieldDescription<Record>> fields;
 };
+
+// The description of a record described in record_fields.hpp.
+template <Described Record>
+const RecordDescription<Record>& description_of();
 
 // The index of the field whose name equals the key byte for byte, or the field count.
 template <class Record>
@@ -71,43 +72,29 @@ bool read_list(JsonCursor& cur, const RecordDescription<Row>& row, std::vector<R
 
 namespace record_detail {
 
-template <class T>
-struct MemberOf;
-template <class Record, class T>
-struct MemberOf<T Record::*> {
-  using record = Record;
-  using type = T;
-};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
-template <class T>
-constexpr FieldKind kind_of() {
-  if constexpr (std::is_same_v<T, std::string>) return FieldKind::Text;
-  else if constexpr (std::is_same_v<T, std::optional<std::string>>) return FieldKind::OptionalText;
-  else if constexpr (std::is_same_v<T, std::int64_t>) return FieldKind::Int64;
-  else if constexpr (std::is_same_v<T, std::uint32_t>) return FieldKind::UInt32;
-  else if constexpr (std::is_same_v<T, bool>) return FieldKind::Boolean;
-  else if constexpr (IsVector<T>::value) return FieldKind::List;
-  else return FieldKind::Record;
-}
-
-template <auto Member>
-bool read_scalar(JsonCursor& cur, typename MemberOf<decltype(Member)>::record& out) {
-  return read_value(cur, out.*Member);
-}
-
-template <auto Member, const auto& Nested>
-bool read_nested(JsonCursor& cur, typename MemberOf<decltype(Member)>::record& out) {
-  if constexpr (IsVector<typename MemberOf<decltype(Member)>::type>::value) {
-    return read_list(cur, Nested, out.*Member);
+template <class F>
+bool read_field(JsonCursor& cur, typename F::Record& out) {
+  using T = typename F::Type;
+  if constexpr (kIsList<T>) {
+    return read_list(cur, description_of<typename T::value_type>(), F::of(out));
+  } else if constexpr (Described<T>) {
+    return read_record(cur, description_of<T>(), F::of(out));
   } else {
-    return read_record(cur, Nested, out.*Member);
+    return read_value(cur, F::of(out));
   }
 }
+
+template <class Record>
+inline constexpr auto kFieldDescriptions = std::apply(
+    [](const auto&... f) {
+      return std::array<FieldDescription<Record>, sizeof...(f)>{FieldDescription<Record>{
+          f.name, !kIsOptional<typename std::remove_cvref_t<decltype(f)>::Type>,
+          &read_field<std::remove_cvref_t<decltype(f)>>}...};
+    },
+    kRecordFields<Record>.fields);
+
+template <class Record>
+inline constexpr RecordDescription<Record> kDescription{kRecordFields<Record>.name, kFieldDescriptions<Record>};
 
 // After a form has been read: the closing bracket must follow. After a fault (`report` false)
 // the same steps only move the cursor, so that a record's own fault is placed past it.
@@ -200,7 +187,8 @@ bool read_positional_form(JsonCursor& cur, const RecordDescription<Record>& reco
     const int b = cur.skip_white_space();
     if (b == JsonCursor::kEnd) return cur.fail_next("EOF while parsing a list");
     if (b == ']') {
-      return cur.fail_unplaced(fmt::format("invalid length {}, expected {}", i, record.length_text));
+      return cur.fail_unplaced(
+          fmt::format("invalid length {}, expected struct {} with {} elements", i, record.name, record.fields.size()));
     }
     if (!record_detail::next_element(cur, i == 0)) return false;
     if (!record.fields[i].read(cur, out)) return false;
@@ -210,38 +198,16 @@ bool read_positional_form(JsonCursor& cur, const RecordDescription<Record>& reco
 
 }  // namespace record_detail
 
-// A field description whose kind follows from the member's type (text, optional text, i64,
-// u32, boolean); only optional text is not required.
-template <auto Member>
-constexpr auto field(std::string_view name) {
-  using Traits = record_detail::MemberOf<decltype(Member)>;
-  constexpr FieldKind kind = record_detail::kind_of<typename Traits::type>();
-  static_assert(kind != FieldKind::List && kind != FieldKind::Record, "use nested_field");
-  return FieldDescription<typename Traits::record>{name, kind, kind != FieldKind::OptionalText,
-                                                   &record_detail::read_scalar<Member>};
-}
-
-// A list of rows or a nested record, read by the description of its element or record.
-template <auto Member, const auto& Nested>
-constexpr auto nested_field(std::string_view name) {
-  using Traits = record_detail::MemberOf<decltype(Member)>;
-  constexpr FieldKind kind = record_detail::kind_of<typename Traits::type>();
-  static_assert(kind == FieldKind::List || kind == FieldKind::Record, "use field");
-  return FieldDescription<typename Traits::record>{name, kind, true, &record_detail::read_nested<Member, Nested>};
-}
-
-template <class Record, std::size_t N>
-constexpr RecordDescription<Record> describe_record(std::string_view expected, std::string_view length_text,
-                                                    const std::array<FieldDescription<Record>, N>& fields) {
-  static_assert(N <= 64, "fields seen are kept in one 64-bit mask");
-  return {expected, length_text, fields};
+template <Described Record>
+const RecordDescription<Record>& description_of() {
+  return record_detail::kDescription<Record>;
 }
 
 template <class Record>
 bool read_record(JsonCursor& cur, const RecordDescription<Record>& record, Record& out) {
   const int b = cur.skip_white_space();
   if (b == JsonCursor::kEnd) return cur.fail_next("EOF while parsing a value");
-  if (b != '[' && b != '{') return fail_invalid_type(cur, record.expected);
+  if (b != '[' && b != '{') return fail_invalid_type(cur, fmt::format("struct {}", record.name));
   if (!cur.enter_nesting()) return false;
   cur.advance();
   const bool read = b == '{' ? record_detail::read_object_form(cur, record, out)
@@ -292,11 +258,11 @@ bool read_list(JsonCursor& cur, const RecordDescription<Row>& row, std::vector<R
 }
 
 // A whole document: one record from the start of the input, then nothing but whitespace.
-template <class Record>
-Result<Record> read_document(std::string_view input, InputKind kind, const RecordDescription<Record>& record) {
+template <Described Record>
+Result<Record> read_document(std::string_view input, InputKind kind) {
   JsonCursor cur(input, kind);
   Record out{};
-  if (read_record(cur, record, out)) {
+  if (read_record(cur, description_of<Record>(), out)) {
     if (cur.skip_white_space() == JsonCursor::kEnd) return out;
     cur.fail_next("trailing characters");
   }

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <string>
+#include <vector>
 
 #include "backup/checksum.hpp"
 #include "backup/document_writer.hpp"
 #include "backup/export.hpp"
 #include "core/sha256.hpp"
+#include "json/record_fields.hpp"
+#include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -29,7 +33,7 @@ nlohmann::ordered_json export_document(TestApp& app) {
 
 TEST(BackupWriter, EmptyDataIsNinetySevenCompactBytesAndItsChecksum) {
   const BackupData empty;
-  EXPECT_EQ(backup::write_backup_data_compact(empty), kEmptyCompact);
+  EXPECT_EQ(compact_text(empty), kEmptyCompact);
   EXPECT_EQ(std::string(kEmptyCompact).size(), 97u);
   EXPECT_EQ(backup::backup_data_checksum(empty), "1a27d575e5f30b42310452c7c7f920c0b8c04eb58803e3cb3050f5ec07542c59");
 }
@@ -92,7 +96,7 @@ TEST(BackupWriter, PrettyAndCompactFormsAreByteExact) {
   }
 })");
 
-  EXPECT_EQ(backup::write_backup_data_compact(doc.data),
+  EXPECT_EQ(compact_text(doc.data),
             R"({"households":[{"id":"h1","name":"Smith","created_at":"c1","updated_at":"u1"},)"
             R"({"id":"h2","name":"Jones","created_at":"c2","updated_at":"u2"}],)"
             R"("members":[{"id":"m1","household_id":null,"first_name":"Ann","last_name":"Lee","email":null,)"
@@ -125,12 +129,35 @@ TEST(BackupWriter, WritesWholeSignedRangeAndChecksumsRawUtf8) {
   BackupData data;
   data.funds = {{"lo", "Caf\xc3\xa9", std::numeric_limits<std::int64_t>::min()}};
   data.pledges = {{"p", "m", "f", "L", std::numeric_limits<std::int64_t>::max(), "2026-01-01", std::nullopt, "c", "u"}};
-  const std::string compact = backup::write_backup_data_compact(data);
+  const std::string compact = compact_text(data);
   EXPECT_NE(compact.find(R"({"id":"lo","name":"Caf)" "\xc3\xa9" R"(","sort_order":-9223372036854775808})"),
             std::string::npos)
       << compact;
   EXPECT_NE(compact.find(R"("target_cents":9223372036854775807,)"), std::string::npos) << compact;
   EXPECT_EQ(backup::backup_data_checksum(data), core::sha256_hex(compact));
+}
+
+// Rows are read column by column in field order, so each query must select exactly the
+// record's fields, in that order.
+template <class Row>
+std::vector<std::string> field_names() {
+  std::vector<std::string> names;
+  awf::json::for_each_field<Row>([&](const auto& f) { names.emplace_back(f.name); });
+  return names;
+}
+
+TEST(BackupExport, QueriesSelectEachRecordsFieldsInOrder) {
+  const std::vector<std::vector<std::string>> fields = {
+      field_names<backup::HouseholdRow>(), field_names<backup::MemberRow>(),       field_names<backup::FundRow>(),
+      field_names<backup::PledgeRow>(),    field_names<backup::ContributionRow>(), field_names<backup::AuditRow>()};
+  TestApp app;
+  for (std::size_t t = 0; t < backup::kExportQueries.size(); ++t) {
+    auto stmt = app.raw_db().prepare(backup::kExportQueries[t]);
+    ASSERT_TRUE(stmt.ok()) << stmt.error();
+    std::vector<std::string> columns;
+    for (int i = 0; i < sqlite3_column_count(stmt->raw()); ++i) columns.emplace_back(sqlite3_column_name(stmt->raw(), i));
+    EXPECT_EQ(columns, fields[t]) << backup::kExportQueries[t];
+  }
 }
 
 TEST(BackupExport, BeforeSetupUsesDefaultNameAndDefaultFunds) {

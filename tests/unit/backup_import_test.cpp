@@ -9,6 +9,7 @@
 #include "backup/document_writer.hpp"
 #include "backup/export.hpp"
 #include "backup/import.hpp"
+#include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -38,24 +39,6 @@ constexpr const char* kFixtureSql = R"(
 
 std::string dump_records(TestApp& app) {
   return app.dump_tables({"households", "members", "funds", "pledges", "contributions", "contribution_audit"});
-}
-
-BackupData read_data(TestApp& app) {
-  auto data = backup::read_backup_data(app.raw_db());
-  EXPECT_TRUE(data.ok()) << data.error();
-  return data.ok() ? *data : BackupData{};
-}
-
-// A valid document of `data`, written exactly as the export writes it.
-std::string make_document(const BackupData& data) {
-  backup::DesktopBackup doc;
-  doc.format = backup::kBackupFormat;
-  doc.version = backup::kBackupVersion;
-  doc.exported_at = "2026-03-01T10:00:00+00:00";
-  doc.church_name = "Elsewhere";
-  doc.checksum_sha256 = backup::backup_data_checksum(data);
-  doc.data = data;
-  return backup::write_backup_pretty(doc);
 }
 
 bridge::Reply import(TestApp& app, const std::string& text, bool replace) {
@@ -95,10 +78,10 @@ TEST(BackupImport, ReplaceEmptiesGivingRecordsButKeepsFunds) {
   const std::string funds = app.dump_tables({"funds"});
   const std::string before = app.dump_tables();
 
-  expect_imported(app, make_document(BackupData{}), false);
+  expect_imported(app, plain_document(BackupData{}), false);
   EXPECT_EQ(app.dump_tables(), before);
 
-  expect_imported(app, make_document(BackupData{}), true);
+  expect_imported(app, plain_document(BackupData{}), true);
   for (const char* table : {"households", "members", "pledges", "contributions", "contribution_audit"}) {
     EXPECT_EQ(app.count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
   }
@@ -111,7 +94,7 @@ TEST(BackupImport, StoredFundWinsAnIdConflict) {
   app.setup_and_unlock();
   BackupData data;
   data.funds = {{"fund_tithe", "Renamed", 9}, {"fund_new", "First", 5}, {"fund_new", "Second", 6}};
-  expect_imported(app, make_document(data), true);
+  expect_imported(app, plain_document(data), true);
   EXPECT_EQ(app.dump_tables({"funds"}),
             "== funds\n"
             "Text:fund_missions|Text:Missions|Integer:2|\n"
@@ -131,7 +114,7 @@ TEST(BackupImport, MergeReplacesWholeRowsAndClearsReferencesToReplacedParents) {
   data.households = {{"h1", "First", "c", "u"}, {"h1", "Second", "c9", "u9"}};
   data.members = {{"m9", "h1", "Di", "New", std::nullopt, std::nullopt, false, "c", "u"}};
   data.pledges = {{"p1", "m9", "fund_tithe", "Bell", 700, "2026-05-01", std::nullopt, "c", "u"}};
-  expect_imported(app, make_document(data), false);
+  expect_imported(app, plain_document(data), false);
 
   EXPECT_EQ(app.dump_tables({"households"}),
             "== households\nText:h1|Text:Second|Text:c9|Text:u9|\nText:h2|Text:Jones \"J\"|Text:c2|Text:u2|\n");
@@ -183,14 +166,14 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
       SCOPED_TRACE(std::string(c.name) + (replace ? " (replace)" : " (merge)"));
       BackupData data = good;
       c.spoil(data);
-      const bridge::Reply reply = import(app, make_document(data), replace);
+      const bridge::Reply reply = import(app, plain_document(data), replace);
       EXPECT_FALSE(reply.ok);
       EXPECT_EQ(reply.error, c.error);
       EXPECT_EQ(app.dump_tables(), before);
     }
   }
   // The connection is usable afterwards: no transaction was left open.
-  expect_imported(app, make_document(good), false);
+  expect_imported(app, plain_document(good), false);
   EXPECT_EQ(app.text("SELECT name FROM households WHERE id = 'h1'"), "Changed");
 }
 
@@ -369,7 +352,7 @@ TEST(BackupImport, NeedsAnUnlockedSessionBeforeTheTextIsRead) {
   const std::string text = source.ok("export_backup").get<std::string>();
   app.ok("unlock_session", {{"admin_pin", "123456"}});
   app.clock().advance(std::chrono::seconds(28800));  // the last instant of the unlock still counts
-  expect_imported(app, make_document(BackupData{}), true);
+  expect_imported(app, plain_document(BackupData{}), true);
   app.clock().advance(std::chrono::nanoseconds(1));
   const std::string before = app.dump_tables();
   EXPECT_EQ(import(app, text, true).error, locked);

@@ -6,9 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "backup/document_fields.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/document_writer.hpp"
+#include "json/record_reader.hpp"
+#include "support/backup_documents.hpp"
 
 namespace awf::backup {
 namespace {
@@ -155,10 +156,10 @@ TEST(BackupReader, ReadsWhatTheWriterWrites) {
   ASSERT_TRUE(pretty.ok()) << pretty.error();
   EXPECT_EQ(*pretty, backup);
 
-  const std::string compact = write_backup_data_compact(backup.data);
+  const std::string compact = awf::testing::compact_text(backup.data);
   JsonCursor cur(compact, InputKind::Bytes);
   BackupData data;
-  ASSERT_TRUE(deserialize_BackupData(cur, data)) << cur.fault_text();
+  ASSERT_TRUE(json::read_record(cur, json::description_of<BackupData>(), data)) << cur.fault_text();
   EXPECT_EQ(cur.offset(), compact.size());
   EXPECT_EQ(data, backup.data);
 }

@@ -7,6 +7,7 @@
 #include "backup/checksum.hpp"
 #include "backup/document_writer.hpp"
 #include "core/sha256.hpp"
+#include "json/record_writer.hpp"
 
 namespace awf::backup {
 namespace {
@@ -32,9 +33,16 @@ BackupData many_rows() {
   return data;
 }
 
+// The compact text written into one buffer, never handed out in pieces.
+std::string unstreamed_compact(const BackupData& data) {
+  json::JsonWriter w(/*pretty=*/false);
+  json::write_record(w, data);
+  return w.take();
+}
+
 TEST(BackupWriterStream, PiecesJoinToTheWholeCompactText) {
   const BackupData data = many_rows();
-  const std::string whole = write_backup_data_compact(data);
+  const std::string whole = unstreamed_compact(data);
   ASSERT_GT(whole.size(), std::size_t{1} << 17) << "the text must span several pieces";
   std::string joined;
   int pieces = 0;
@@ -56,7 +64,7 @@ TEST(BackupWriterStream, EmptyDataStreamsTheSameText) {
   const BackupData empty;
   std::string joined;
   EXPECT_EQ(write_backup_data_compact(empty, [&](std::string_view piece) { joined += piece; }), std::size_t{97});
-  EXPECT_EQ(joined, write_backup_data_compact(empty));
+  EXPECT_EQ(joined, unstreamed_compact(empty));
 }
 
 TEST(BackupWriterStream, SizeHintDoesNotChangeThePrettyText) {

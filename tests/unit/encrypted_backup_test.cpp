@@ -16,6 +16,7 @@
 #include "backup/key_derivation.hpp"
 #include "core/base64.hpp"
 #include "core/sha256.hpp"
+#include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -68,17 +69,6 @@ EncryptedBackupEnvelope parse(const std::string& text) {
 std::string flip_bit(std::string bytes, std::size_t at) {
   bytes.at(at) = static_cast<char>(bytes.at(at) ^ 0x04);
   return bytes;
-}
-
-std::string plain_document(const backup::BackupData& data, const std::string& format = backup::kBackupFormat) {
-  backup::DesktopBackup doc;
-  doc.format = format;
-  doc.version = backup::kBackupVersion;
-  doc.exported_at = "2026-03-01T10:00:00+00:00";
-  doc.church_name = "Elsewhere";
-  doc.checksum_sha256 = backup::backup_data_checksum(data);
-  doc.data = data;
-  return backup::write_backup_pretty(doc);
 }
 
 // Seals any plaintext the way the export does, with one key derived for the whole suite, so
