@@ -71,6 +71,25 @@ TEST(Text, CountsScalarValuesAndChecksUtf8) {
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
 }
 
+// Each maximal ill-formed part becomes one U+FFFD: a truncated sequence as a whole, a byte
+// that cannot begin or continue one on its own.
+TEST(Text, LossyTextReplacesEachMaximalIllFormedPart) {
+  constexpr const char* kR = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", std::string("a") + kR + kR + kR + "b" + kR + "c" + kR + kR + "d"},
+      {"\xC0\xAF", std::string(kR) + kR},              // overlong: no prefix can begin a sequence
+      {"\xED\xA0\x80", std::string(kR) + kR + kR},      // surrogate
+      {"\xF4\x90\x80\x80", std::string(kR) + kR + kR + kR},  // beyond U+10FFFF
+      {"x\xE2\x82", std::string("x") + kR},             // cut short at the end
+      {std::string("\0\xFF", 2), std::string("\0", 1) + kR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.want) << c.in;
+}
+
 TEST(Sha256, MatchesKnownDigest) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
