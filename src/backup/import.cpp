@@ -18,8 +18,12 @@ constexpr std::string_view kDeleteBatch =
     "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
     "             DELETE FROM members; DELETE FROM households;";
 
+// Households and pledges are updated in place, never deleted and inserted again: the delete
+// would set household_id of members and pledge_id of gifts that only the desktop holds to NULL.
 constexpr std::string_view kInsertHousehold =
-    "INSERT OR REPLACE INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?4)";
+    "INSERT INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?4)\n"
+    "             ON CONFLICT(id) DO UPDATE SET name = excluded.name, created_at = excluded.created_at,"
+    " updated_at = excluded.updated_at";
 constexpr std::string_view kInsertMember =
     "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
     "updated_at)\n"
@@ -27,9 +31,12 @@ constexpr std::string_view kInsertMember =
 // A fund that already exists keeps its own name and sort order.
 constexpr std::string_view kInsertFund = "INSERT OR IGNORE INTO funds (id, name, sort_order) VALUES (?1,?2,?3)";
 constexpr std::string_view kInsertPledge =
-    "INSERT OR REPLACE INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, "
+    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, "
     "created_at, updated_at)\n"
-    "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
+    "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)\n"
+    "             ON CONFLICT(id) DO UPDATE SET member_id = excluded.member_id, fund_id = excluded.fund_id,"
+    " label = excluded.label, target_cents = excluded.target_cents, start_date = excluded.start_date,"
+    " end_date = excluded.end_date, created_at = excluded.created_at, updated_at = excluded.updated_at";
 constexpr std::string_view kInsertContribution =
     "INSERT OR REPLACE INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, "
     "memo, status, voided_at, void_reason, created_at, updated_at)\n"

@@ -103,7 +103,7 @@ TEST(BackupImport, StoredFundWinsAnIdConflict) {
             "Text:fund_tithe|Text:Tithes|Integer:0|\n");
 }
 
-TEST(BackupImport, MergeReplacesWholeRowsAndClearsReferencesToReplacedParents) {
+TEST(BackupImport, MergeRewritesWholeRowsAndKeepsDesktopRowsLinked) {
   TestApp app;
   app.setup_and_unlock();
   app.exec(kFixtureSql);
@@ -118,9 +118,10 @@ TEST(BackupImport, MergeReplacesWholeRowsAndClearsReferencesToReplacedParents) {
 
   EXPECT_EQ(app.dump_tables({"households"}),
             "== households\nText:h1|Text:Second|Text:c9|Text:u9|\nText:h2|Text:Jones \"J\"|Text:c2|Text:u2|\n");
-  EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm1' AND household_id IS NULL"), 1);
+  // m1 and c1 are only on the desktop: they still point at the rewritten h1 and p1.
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm1' AND household_id = 'h1'"), 1);
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = 'm3' AND household_id = 'h2'"), 1);
-  EXPECT_EQ(app.count("SELECT COUNT(*) FROM contributions WHERE id = 'c1' AND pledge_id IS NULL"), 1);
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM contributions WHERE id = 'c1' AND pledge_id = 'p1'"), 1);
   EXPECT_EQ(app.text("SELECT label || member_id FROM pledges WHERE id = 'p1'"), "Bellm9");
   // The document's own rows keep their values, written after their parents.
   EXPECT_EQ(app.text("SELECT household_id || typeof(active) || active || typeof(email) FROM members WHERE id = 'm9'"),
