@@ -6,6 +6,7 @@
 #include "backup/checksum.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/row_columns.hpp"
+#include "db/bulk_write.hpp"
 #include "db/planner.hpp"
 #include "db/transaction.hpp"
 
@@ -76,6 +77,7 @@ Status import_backup_json(db::Connection& conn, std::string_view text, bool repl
   if (backup_data_checksum(backup.data) != backup.checksum_sha256) return fail(kChecksumMismatchText);
 
   // Any return before commit() leaves through the transaction's ROLLBACK, deleted rows included.
+  const db::BulkWriteSettings bulk(conn);  // restored after the transaction has ended
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));
   AWF_TRY(write_rows(conn, backup.data));

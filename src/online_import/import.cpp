@@ -3,6 +3,7 @@
 #include "access/session.hpp"
 #include "core/random.hpp"
 #include "core/timestamp.hpp"
+#include "db/bulk_write.hpp"
 #include "db/planner.hpp"
 #include "db/transaction.hpp"
 #include "online_import/online_file.hpp"
@@ -67,6 +68,7 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   if (preview.duplicate && !replace) return fail(kAlreadyImportedText);
 
   const std::string ts = core::now_rfc3339(clock);
+  const db::BulkWriteSettings bulk(conn);  // restored after the transaction has ended
   AWF_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kReplaceBatch));
   AWF_TRY(write_households(conn, in, ts));
