@@ -1,5 +1,7 @@
 #include "db/planner.hpp"
 
+#include <span>
+
 namespace awf::db {
 namespace {
 
@@ -11,10 +13,22 @@ constexpr const char* kChildKeyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_pledges_fund ON pledges(fund_id)",
 };
 
+// The member list's giving totals read from the index alone; the gift list's pages come off
+// its order without sorting every gift.
+constexpr const char* kQueryIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_contributions_member_status_amount ON contributions(member_id, status, "
+    "amount_cents)",
+    "CREATE INDEX IF NOT EXISTS idx_contributions_gift_order ON contributions(gift_date, created_at)",
+};
+
 // analysis_limit keeps ANALYZE cheap on large files; the final ANALYZE of sqlite_schema makes
-// the connection reload the statistics it has just been given.
+// the connection reload the statistics it has just been given. The fund index is counted whole:
+// its first thousand entries all hold one fund, and from that sample the planner would walk the
+// few funds and sort every gift rather than read the gift list's order index.
 constexpr const char* kRefreshStatistics = R"SQL(PRAGMA analysis_limit = 1000;
 ANALYZE;
+PRAGMA analysis_limit = 0;
+ANALYZE idx_contributions_fund;
 INSERT INTO sqlite_stat1 (tbl, idx, stat)
 SELECT 'contributions', 'idx_contributions_status', '1000000 500000'
 WHERE NOT EXISTS (SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status');
@@ -26,9 +40,11 @@ ANALYZE sqlite_schema;
 Status ensure_child_key_indexes(Connection& conn) {
   // One at a time: a file that lacks one of the tables still gains the other indexes.
   Status first_failure;
-  for (const char* sql : kChildKeyIndexes) {
-    Status status = conn.execute_batch(sql);
-    if (!status && first_failure) first_failure = std::move(status);
+  for (const std::span<const char* const> list : {std::span<const char* const>(kChildKeyIndexes), std::span<const char* const>(kQueryIndexes)}) {
+    for (const char* sql : list) {
+      Status status = conn.execute_batch(sql);
+      if (!status && first_failure) first_failure = std::move(status);
+    }
   }
   return first_failure;
 }

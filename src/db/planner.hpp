@@ -8,8 +8,8 @@
 
 namespace awf::db {
 
-// CREATE INDEX IF NOT EXISTS for every foreign-key child column; no migration row. Returns the
-// first failure after trying them all.
+// CREATE INDEX IF NOT EXISTS for every foreign-key child column and for the member and gift
+// lists; no migration row. Returns the first failure after trying them all.
 Status ensure_child_key_indexes(Connection& conn);
 
 // A bounded ANALYZE, plus a fixed statistics row that tells the planner the status index has

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "commands/contribution_lists.hpp"
 #include "commands/members.hpp"
 #include "reports/pledges.hpp"
 #include "support/test_app.hpp"
@@ -42,7 +43,8 @@ std::string query_plan(db::Connection& conn, const std::string& sql) {
 
 void expect_child_indexes_used(db::Connection& conn) {
   EXPECT_THAT(query_plan(conn, commands::kListMembers),
-              ::testing::HasSubstr("SEARCH c USING INDEX idx_contributions_member (member_id=?)"));
+              ::testing::HasSubstr(
+                  "SEARCH c USING COVERING INDEX idx_contributions_member_status_amount (member_id=? AND status=?)"));
   EXPECT_THAT(query_plan(conn, reports::kPledgeBalances),
               ::testing::HasSubstr("SEARCH c USING INDEX idx_contributions_pledge (pledge_id=?)"));
 }
@@ -76,6 +78,10 @@ TEST(Planner, MemberAndPledgeTotalsUseTheirIndexesFreshAndFilled) {
   auto conn = filled.state().lock_db();
   ASSERT_TRUE(conn.ok());
   expect_child_indexes_used(**conn);
+  // A page of the gift list reads the order index instead of sorting every gift.
+  const std::string gifts = query_plan(**conn, commands::kListContributions);
+  EXPECT_THAT(gifts, ::testing::HasSubstr("SCAN c USING INDEX idx_contributions_gift_order"));
+  EXPECT_THAT(gifts, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
 }
 
 }  // namespace
