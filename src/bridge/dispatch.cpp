@@ -4,19 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace awf::bridge {
-
-std::string reply_envelope_text(const Reply& reply) {
-  nlohmann::ordered_json envelope;
-  if (reply.ok) {
-    envelope["ok"] = reply.value;
-  } else {
-    envelope["error"] = reply.error;
-  }
-  return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-}  // namespace awf::bridge
+#include "bridge/request_text.hpp"
 
 namespace awf {
 
@@ -41,16 +29,12 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
 }
 
 std::string answer_request_text(AppState& state, std::string_view request_json) {
-  const nlohmann::json request = nlohmann::json::parse(request_json, nullptr, false);
-  const auto command = request.is_object() ? request.find("command") : request.end();
-  if (request.is_discarded() || !request.is_object() || command == request.end() || !command->is_string()) {
+  std::optional<bridge::Request> request = bridge::read_request_text(request_json);
+  if (!request) {
     return bridge::reply_envelope_text(
         bridge::Reply::rejection("A request is a JSON object {\"command\": NAME, \"args\": {...}}."));
   }
-  const auto args = request.find("args");
-  const nlohmann::json no_args;
-  return bridge::reply_envelope_text(
-      answer_request(state, command->get_ref<const std::string&>(), args == request.end() ? no_args : *args));
+  return bridge::reply_envelope_text(answer_request(state, request->command, request->args));
 }
 
 }  // namespace awf

@@ -1,51 +1,69 @@
 #include "core/json_string.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace awf::core {
 
 namespace {
 
-// The bytes written as escapes: '"', '\\' and 0x00-0x1F.
-constexpr std::array<bool, 256> kEscaped = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 0x20; ++b) table[static_cast<std::size_t>(b)] = true;
-  table['"'] = table['\\'] = true;
-  return table;
+// How many bytes each byte's escape adds: \" \\ \b \t \n \f \r add one, \u00XX adds five.
+constexpr std::array<unsigned char, 256> kExtra = [] {
+  std::array<unsigned char, 256> extra{};
+  for (int b = 0; b < 0x20; ++b) extra[static_cast<std::size_t>(b)] = 5;
+  for (const char b : {'\b', '\t', '\n', '\f', '\r', '"', '\\'}) extra[static_cast<unsigned char>(b)] = 1;
+  return extra;
 }();
 
-std::size_t next_escaped(std::string_view text, std::size_t from) {
-  while (from < text.size() && !kEscaped[static_cast<unsigned char>(text[from])]) ++from;
-  return from;
+char* write_escape(char* p, unsigned char b) {
+  static constexpr char hex[] = "0123456789abcdef";
+  *p++ = '\\';
+  switch (b) {
+    case '"': *p++ = '"'; break;
+    case '\\': *p++ = '\\'; break;
+    case 0x08: *p++ = 'b'; break;
+    case 0x09: *p++ = 't'; break;
+    case 0x0A: *p++ = 'n'; break;
+    case 0x0C: *p++ = 'f'; break;
+    case 0x0D: *p++ = 'r'; break;
+    default:
+      std::memcpy(p, "u00", 3);
+      p[3] = hex[b >> 4];
+      p[4] = hex[b & 0x0F];
+      p += 5;
+  }
+  return p;
 }
 
 }  // namespace
 
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (const char c : text) size += kExtra[static_cast<unsigned char>(c)];
+  return size;
+}
+
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  // Runs between escapes are copied whole: almost no byte of a backup needs one.
-  std::size_t run = 0;
-  for (std::size_t i = next_escaped(text, 0); i < text.size(); i = next_escaped(text, run)) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 0x08: out += "\\b"; break;
-      case 0x09: out += "\\t"; break;
-      case 0x0A: out += "\\n"; break;
-      case 0x0C: out += "\\f"; break;
-      case 0x0D: out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += hex[b >> 4];
-        out += hex[b & 0x0F];
+  // Sized first and then written in place: a large text (a whole document inside a reply) is
+  // full of escapes, and appending them one by one would cost more than the text itself.
+  const std::size_t at = out.size();
+  out.resize(at + json_string_size(text));
+  char* p = out.data() + at;
+  *p++ = '"';
+  if (out.size() - at == text.size() + 2) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  } else {
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (kExtra[b] == 0) {
+        *p++ = c;
+      } else {
+        p = write_escape(p, b);
+      }
     }
   }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  *p = '"';
 }
 
 }  // namespace awf::core

@@ -7,6 +7,9 @@
 
 namespace awf::core {
 
+// The length of `text` written so, quotes included.
+std::size_t json_string_size(std::string_view text);
+
 // Appends `text` in double quotes with those escapes.
 void append_json_string(std::string& out, std::string_view text);
 
