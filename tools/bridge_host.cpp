@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << state.error() << "\n";
     return 101;
   }
+  // Unsynchronised streams read a request line in blocks rather than a character at a time,
+  // which counts for a backup's text of many megabytes.
+  std::ios::sync_with_stdio(false);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;

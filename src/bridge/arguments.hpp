@@ -3,11 +3,13 @@
 // from the request's JSON with the bridge's exact reasons.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/result.hpp"
 
@@ -52,11 +54,22 @@ const nlohmann::json* find_key(const nlohmann::json& args, std::string_view key)
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason);
 std::string missing_key_reason(std::string_view command, std::string_view key);
 
+// A required text is handed to the body as a reference to the request's own string, so a
+// backup's text of many megabytes is never copied on its way in.
 template <class Param>
-Result<typename Param::value_type> decode(std::string_view command, const nlohmann::json& args) {
+auto decode(std::string_view command, const nlohmann::json& args) -> Result<
+    std::conditional_t<std::is_same_v<typename Param::value_type, std::string> && !Param::optional,
+                       std::reference_wrapper<const std::string>, typename Param::value_type>> {
   using T = typename Param::value_type;
   const nlohmann::json* v = find_key(args, Param::key);
-  if constexpr (Param::optional) {
+  if constexpr (std::is_same_v<T, std::string> && !Param::optional) {
+    if (!v) return fail(invalid_args_text(Param::key, command, missing_key_reason(command, Param::key)));
+    if (!v->is_string()) {
+      const Result<T> refused = convert_argument<T>(*v);
+      return fail(invalid_args_text(Param::key, command, refused.error()));
+    }
+    return std::cref(v->get_ref<const std::string&>());
+  } else if constexpr (Param::optional) {
     if (!v || v->is_null()) return T{};
     auto converted = convert_argument<typename T::value_type>(*v);
     if (!converted) return fail(invalid_args_text(Param::key, command, converted.error()));
