@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "backup/document_reader.hpp"
+#include "bridge/dispatch.hpp"
 #include "generate_data.hpp"
 #include "support/bench_data.hpp"
 #include "support/program_sql.hpp"
@@ -22,7 +23,8 @@ constexpr const char* kPassword = "correct horse battery";
 
 void BM_export_backup(benchmark::State& st) {
   auto state = open_church();
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, "export_backup", nlohmann::json::object()));
+  const std::string request = request_text("export_backup", nlohmann::json::object());
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
 void BM_cli_export_json(benchmark::State& st) {
@@ -70,7 +72,8 @@ std::string cli_import_script(bool replace) {
 void import_backup(benchmark::State& st, bool replace) {
   auto state = open_copy(replace ? "import_replace" : "import_merge");
   const nlohmann::json args = {{"backup_json", bench_data().backup_text}, {"replace", replace}};
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, "import_backup", args));
+  const std::string request = request_text("import_backup", args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 void BM_import_backup_replace(benchmark::State& st) { import_backup(st, true); }
 void BM_import_backup_merge(benchmark::State& st) { import_backup(st, false); }
@@ -114,13 +117,25 @@ void BM_simdjson_parse(benchmark::State& st) {
 void BM_unlock_session(benchmark::State& st) {
   auto state = open_church();
   const nlohmann::json args = {{"admin_pin", awf::tools::kGeneratedPin}};
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, "unlock_session", args));
+  const std::string request = request_text("unlock_session", args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
 void BM_export_backup_encrypted(benchmark::State& st) {
   auto state = open_church();
   const nlohmann::json args = {{"password", kPassword}};
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, "export_backup_encrypted", args));
+  const std::string request = request_text("export_backup_encrypted", args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
+}
+
+// A request of the backup's size, read and its arguments decoded; the locked session then
+// refuses it before the import starts, so the figure is the reading alone.
+void BM_read_import_request(benchmark::State& st) {
+  auto state = open_church();
+  const std::string request =
+      request_text("import_backup", {{"backup_json", bench_data().backup_text}, {"replace", true}});
+  for (auto _ : st) benchmark::DoNotOptimize(awf::answer_request_text(*state, request));
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * request.size()));
 }
 
 // One Argon2id hash with the parameters of both the PIN and the backup key: 19456 KiB, 2 passes,
@@ -151,5 +166,6 @@ AWF_PROGRAM(BM_simdjson_parse);
 AWF_PROGRAM(BM_unlock_session);
 AWF_PROGRAM(BM_export_backup_encrypted);
 AWF_PROGRAM(BM_argon2id_bare);
+AWF_PROGRAM(BM_read_import_request);
 
 }  // namespace

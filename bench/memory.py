@@ -13,6 +13,8 @@ from pathlib import Path
 
 PIN = "246810"
 WEB_TARGET = 3.0  # peak memory at most this many times the input, for the web-edition commands
+PLAIN_TARGET = 3.0  # the plain import, against its document
+EXPORT_TARGET = 2.0  # the plain export, against the document it answers with
 
 
 def peak_kib(bridge_host, db_file, requests):
@@ -93,6 +95,9 @@ def main():
                                           request("export_backup_encrypted", password="memory bench phrase")]) + "\n")
     answers = [json.loads(line) for line in out.stdout.splitlines()]
     plain, encrypted = answers[1].get("ok"), answers[2].get("ok")
+    if isinstance(plain, str):
+        measure("export_backup (against its document)", source_db, [request("export_backup")],
+                len(plain.encode()), EXPORT_TARGET)
     for label, text, extra in (("import_backup (plain, replace)", plain, {}),
                                ("import_backup_encrypted (replace)", encrypted, {"password": "memory bench phrase"})):
         if not isinstance(text, str):
@@ -101,7 +106,14 @@ def main():
         db_file = work / "memory_backup.sqlite"
         db_file.unlink(missing_ok=True)
         command = "import_backup" if not extra else "import_backup_encrypted"
-        measure(label, db_file, setup + [request(command, backup_json=text, replace=True, **extra)], len(text.encode()))
+        target = PLAIN_TARGET
+        if extra and isinstance(plain, str):
+            # The plaintext and the ciphertext it must hold besides its own Base64 input, plus
+            # what the plain import of that plaintext measured for itself.
+            plain_bytes, plain_share = len(plain.encode()), rows[-1][3] * len(plain.encode())
+            target = round((2 * plain_bytes + len(text.encode()) + plain_share) / len(text.encode()), 2)
+        measure(label, db_file, setup + [request(command, backup_json=text, replace=True, **extra)], len(text.encode()),
+                target)
 
     header = f"{'peak memory (bridge-host, less its idle peak)':58} {'input MB':>9} {'peak MB':>9} {'× input':>8} {'target':>7}  met"
     print()

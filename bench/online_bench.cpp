@@ -14,13 +14,15 @@ using namespace awf::bench;
 void BM_import_online_backup(benchmark::State& st) {
   auto state = open_copy("online_import");
   const nlohmann::json args = {{"backup_json", bench_data().online_text}, {"replace", true}};
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, "import_online_backup", args));
+  const std::string request = request_text("import_online_backup", args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
 void BM_preview_online_import(benchmark::State& st) {
   auto state = open_church();
   const nlohmann::json args = {{"backup_json", bench_data().online_text}};
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, "preview_online_import", args));
+  const std::string request = request_text("preview_online_import", args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
 std::string cli_online_script() {

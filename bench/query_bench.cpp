@@ -18,7 +18,8 @@ constexpr int kShellRepeats = 20;
 
 void program(benchmark::State& st, const char* command, const nlohmann::json& args) {
   auto state = open_church();
-  for (auto _ : st) benchmark::DoNotOptimize(call(*state, command, args));
+  const std::string request = request_text(command, args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
 void shell(benchmark::State& st, const std::string& params, const char* statement) {
@@ -39,6 +40,16 @@ void BM_financial_summary(benchmark::State& st) { program(st, "financial_summary
 void BM_cli_financial_summary(benchmark::State& st) {
   shell(st, ".parameter set ?1 \"'2024-01-01'\"\n.parameter set ?2 \"'2024-12-31'\"\n", sql::kFundTotals);
 }
+// The statement of the member with the most gifts, for the year of the latest gift.
+void BM_member_statement(benchmark::State& st) {
+  auto state = open_church();
+  const auto gifts = call(*state, "list_contributions", {{"limit", 1}});
+  const nlohmann::json args = {{"member_id", gifts.at(0).at("member_id")},
+                               {"year", std::stoi(gifts.at(0).at("gift_date").get<std::string>().substr(0, 4))}};
+  const std::string request = request_text("member_statement", args);
+  for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
+}
+
 void BM_list_contributions(benchmark::State& st) { program(st, "list_contributions", kPageList); }
 void BM_cli_list_contributions(benchmark::State& st) { shell(st, ".parameter set ?1 100\n", sql::kGiftList); }
 
@@ -52,6 +63,7 @@ AWF_BASELINE(BM_cli_pledge_balances);
 AWF_PROGRAM(BM_financial_summary);
 AWF_BASELINE(BM_cli_financial_summary);
 AWF_PROGRAM(BM_list_contributions);
+AWF_PROGRAM(BM_member_statement);
 AWF_BASELINE(BM_cli_list_contributions);
 
 // EXPLAIN QUERY PLAN of each measured statement, through the program's own connection (the

@@ -9,19 +9,22 @@ from pathlib import Path
 # (label, program benchmark, baseline benchmark, target, kind); kind "time": ratio of times,
 # lower is better, target a maximum; "throughput": ratio of MB/s, target a minimum.
 ROWS = [
-    ("export_backup vs sqlite3 -json dump", "export_backup", "cli_export_json", 1.5, "time"),
-    ("import_backup replace vs sqlite3 json_each insert", "import_backup_replace", "cli_import_replace", 2.0, "time"),
+    ("export_backup vs sqlite3 -json dump", "export_backup", "cli_export_json", 1.0, "time"),
+    ("export_backup_encrypted vs export_backup", "export_backup_encrypted", "export_backup", 1.3, "time"),
+    ("import_backup replace vs sqlite3 json_each insert", "import_backup_replace", "cli_import_replace", 1.0, "time"),
     ("import_backup merge (own export) vs sqlite3", "import_backup_merge", "cli_import_merge", None, "time"),
     ("read_backup_text vs nlohmann::json::parse", "read_backup_text", "nlohmann_parse", 2.0, "throughput"),
+    ("import_backup request read vs read_backup_text", "read_import_request", "read_backup_text", 2.0, "time"),
     ("read_backup_text vs simdjson dom parse", "read_backup_text", "simdjson_parse", None, "throughput"),
     ("unlock_session vs bare Argon2id", "unlock_session", "argon2id_bare", 1.1, "time"),
     ("export_backup_encrypted vs bare Argon2id", "export_backup_encrypted", "argon2id_bare", None, "time"),
-    ("import_online_backup (100k gifts) vs sqlite3", "import_online_backup", "cli_import_online", 2.0, "time"),
+    ("import_online_backup (100k gifts) vs sqlite3", "import_online_backup", "cli_import_online", 1.0, "time"),
     ("preview_online_import (100k gifts)", "preview_online_import", None, None, "time"),
     ("list_members vs sqlite3", "list_members", "cli_list_members", None, "time"),
     ("pledge_balances vs sqlite3", "pledge_balances", "cli_pledge_balances", None, "time"),
     ("financial_summary (one year) vs sqlite3", "financial_summary", "cli_financial_summary", None, "time"),
     ("list_contributions (limit 100) vs sqlite3", "list_contributions", "cli_list_contributions", None, "time"),
+    ("member_statement (one member, one year)", "member_statement", None, None, "time"),
 ]
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}

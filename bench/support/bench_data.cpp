@@ -55,7 +55,9 @@ BenchData make_data() {
   d.church_db = d.dir / "church.sqlite";
   d.backup_file = d.dir / "backup.json";
   d.online_file = d.dir / "online.json";
-  const tools::DataSize size;
+  // bench/run --scale 1m: the same church with a million gifts.
+  tools::DataSize size;
+  if (const char* gifts = std::getenv("AWF_BENCH_GIFTS"); gifts && *gifts) size.gifts = std::atoi(gifts);
   if (!fs::exists(d.church_db)) {
     const fs::path partial = d.dir / "church.sqlite.partial";
     fs::remove(partial);
@@ -101,6 +103,16 @@ nlohmann::ordered_json call(AppState& state, const char* command, const nlohmann
   bridge::Reply reply = answer_request(state, command, args);
   if (!reply.ok) die(std::string(command) + ": " + reply.error);
   return std::move(reply.value);
+}
+
+std::string request_text(const char* command, const nlohmann::json& args) {
+  return nlohmann::json{{"command", command}, {"args", args}}.dump();
+}
+
+std::string answer(AppState& state, const std::string& request) {
+  std::string reply = answer_request_text(state, request);
+  if (reply.rfind("{\"ok\":", 0) != 0) die(reply.substr(0, 300));
+  return reply;
 }
 
 }  // namespace awf::bench

@@ -35,4 +35,10 @@ std::unique_ptr<AppState> open_church();
 // would be meaningless.
 nlohmann::ordered_json call(AppState& state, const char* command, const nlohmann::json& args);
 
+// The request text the page would send, {"command": ..., "args": ...}.
+std::string request_text(const char* command, const nlohmann::json& args);
+// The request answered the way the page and bridge-host meet it: request text in, reply text
+// out, through the one entry they share. Aborts the run on a rejection.
+std::string answer(AppState& state, const std::string& request);
+
 }  // namespace awf::bench
