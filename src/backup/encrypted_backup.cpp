@@ -96,27 +96,33 @@ Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std
 
 Status import_encrypted_backup_json(db::Connection& conn, std::string_view envelope_text, std::string_view password,
                                     bool replace) {
-  AWF_TRY_ASSIGN(const EncryptedBackupEnvelope envelope, read_envelope_text(envelope_text));
+  AWF_TRY_ASSIGN(EncryptedBackupEnvelope envelope, read_envelope_text(envelope_text));
   if (envelope.format != kEncryptedFormat) return fail(kUnsupportedEncryptedFormatText);
   if (envelope.version != kEncryptedVersion) return fail(kUnsupportedEncryptedVersionText);
   const std::optional<std::string> salt = core::base64_decode(envelope.salt_b64);
   if (!salt) return fail(kInvalidSaltText);
   const std::optional<std::string> nonce = core::base64_decode(envelope.nonce_b64);
   if (!nonce) return fail(kInvalidNonceText);
-  const std::optional<std::string> sealed = core::base64_decode(envelope.ciphertext_b64);
+  std::optional<std::string> sealed = core::base64_decode(envelope.ciphertext_b64);
   if (!sealed) return fail(kInvalidCiphertextText);
+  // Each form of the backup is let go as soon as the next one exists: the import's peak memory
+  // then holds at most two of them besides the request.
+  std::string().swap(envelope.ciphertext_b64);
 
   // The key is derived before the nonce's length is looked at, so a wrong-length nonce costs
   // the same as any other failure after decoding.
   AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, *salt));
   if (nonce->size() != kGcmNonceBytes) return fail(kInvalidNonceText);
   std::optional<std::string> plaintext = aes256_gcm_open(key.bytes(), fixed_bytes<kGcmNonceBytes>(*nonce), *sealed);
+  sealed.reset();
   if (!plaintext) return fail(kDecryptionFailedText);
   const Wiped wipe_plaintext(*plaintext);
 
   if (core::sha256_hex(*plaintext) != envelope.plaintext_checksum_sha256) return fail(kIntegrityFailedText);
   // Only the shape is checked here; the plain import reads the text again and checks the rest.
   if (!read_backup_bytes(*plaintext).ok()) return fail(kInvalidInnerBackupText);
+  // A skipped value may still hold bytes that are not UTF-8; only then is a lossy copy made.
+  if (core::is_valid_utf8(*plaintext)) return import_backup_json(conn, *plaintext, replace);
   std::string text = core::utf8_lossy(*plaintext);
   const Wiped wipe_text(text);
   return import_backup_json(conn, text, replace);
