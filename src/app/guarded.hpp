@@ -17,8 +17,13 @@ class Guarded {
 
   class Lock {
    public:
-    Lock(Lock&& other) noexcept = default;
+    // The moved-from lock forgets its owner, so only the live one can poison the value.
+    Lock(Lock&& other) noexcept
+        : lock_(std::move(other.lock_)),
+          owner_(std::exchange(other.owner_, nullptr)),
+          exceptions_at_lock_(other.exceptions_at_lock_) {}
     Lock& operator=(Lock&&) = delete;
+    Lock(const Lock&) = delete;
     ~Lock() {
       if (owner_ && std::uncaught_exceptions() > exceptions_at_lock_) owner_->poisoned_ = true;
     }

@@ -9,6 +9,7 @@ Result<Transaction> Transaction::begin(Connection& conn) {
 
 Status Transaction::commit() {
   Connection* conn = conn_;
+  if (!conn) return fail(kTransactionEndedText);
   Status status = conn->execute_batch("COMMIT");
   if (!status) {
     rollback();

@@ -6,6 +6,8 @@
 
 namespace awf::db {
 
+inline constexpr const char* kTransactionEndedText = "The transaction has already ended.";
+
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& conn);
@@ -14,7 +16,8 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   ~Transaction() { rollback(); }
 
-  // On failure the transaction is rolled back and COMMIT's text returned.
+  // On failure the transaction is rolled back and COMMIT's text returned. A transaction that
+  // has already ended (committed, rolled back or moved from) fails with kTransactionEndedText.
   Status commit();
 
  private:
