@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "db/transaction.hpp"
+
 namespace awf::db {
 
 const char* const kSchemaV1 = R"SQL(PRAGMA foreign_keys = ON;
@@ -108,6 +110,15 @@ constexpr std::array<DefaultFund, 3> kDefaultFunds{{
     {"fund_missions", "Missions", 2},
 }};
 
+// A script and its version row commit together, so a file holds a version only when it holds
+// all of it; a start stopped halfway leaves the file as it was and the next start begins again.
+Status apply_version(Connection& conn, const char* script, const char* record_version) {
+  AWF_TRY_ASSIGN(Transaction tx, Transaction::begin(conn));
+  AWF_TRY(conn.execute_batch(script));
+  AWF_TRY(execute(conn, record_version));
+  return tx.commit();
+}
+
 }  // namespace
 
 Result<bool> probe_schema_migrations(Connection& conn) {
@@ -123,17 +134,11 @@ Result<std::int64_t> read_schema_version(Connection& conn) {
 Status migrate(Connection& conn) {
   AWF_TRY(conn.execute_batch(kForeignKeysOn));
   AWF_TRY_ASSIGN(bool has_migrations, probe_schema_migrations(conn));
-  if (!has_migrations) {
-    AWF_TRY(conn.execute_batch(kSchemaV1));
-    AWF_TRY(execute(conn, kRecordV1));
-  }
+  if (!has_migrations) AWF_TRY(apply_version(conn, kSchemaV1, kRecordV1));
   // An unreadable version counts as 0, so version 2 is (re)applied.
   const Result<std::int64_t> version = read_schema_version(conn);
   const std::int64_t current = version.ok() ? version.value() : 0;
-  if (current < 2) {
-    AWF_TRY(conn.execute_batch(kSchemaV2));
-    AWF_TRY(execute(conn, kRecordV2));
-  }
+  if (current < 2) AWF_TRY(apply_version(conn, kSchemaV2, kRecordV2));
   return {};
 }
 

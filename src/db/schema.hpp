@@ -15,6 +15,7 @@ Result<bool> probe_schema_migrations(Connection& conn);
 Result<std::int64_t> read_schema_version(Connection& conn);
 
 // Brings a freshly opened connection to schema version 2 (foreign keys on, scripts as needed).
+// Each script runs with its version row in one transaction: a failure leaves no part of it.
 Status migrate(Connection& conn);
 
 // Inserts the three default funds into an empty funds table; the caller has the connection alone.

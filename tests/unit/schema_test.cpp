@@ -66,6 +66,64 @@ TEST(Schema, EmptyMigrationsTableSkipsScriptOneButRunsTwo) {
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 3);
 }
 
+// A start that fails inside a script leaves no part of that script's version behind, and the
+// next start, once the obstacle is gone, completes the schema. The obstacle is an index that
+// holds the name of a table a script creates.
+TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
+  struct Case {
+    const char* blocked_table;
+    const char* versions_after_failure;  // group_concat of the recorded versions; "" for no table
+  };
+  const Case cases[] = {
+      {"contributions", ""},      // script 1, after six of its tables
+      {"backup_import_log", "1"},  // script 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked_table);
+    TempDir dir;
+    const auto path = dir.path() / "church.sqlite";
+    auto conn = db::Connection::open(path.string());
+    ASSERT_TRUE(conn.ok());
+    const std::string block_sql = std::string("CREATE TABLE blocker (x); CREATE INDEX ") + c.blocked_table +
+                                  " ON blocker(x);";
+    ASSERT_TRUE(conn->execute_batch(block_sql).ok());
+
+    auto failed = app::open_app_state(path, std::make_shared<core::SystemClock>());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), std::string("there is already an index named ") + c.blocked_table);
+    {
+      // What the failed start left, read by statements that end before the drop below.
+      auto tables = db::query_row(*conn, "SELECT COALESCE(group_concat(name), '') FROM (SELECT name FROM "
+                                         "sqlite_master WHERE type = 'table' AND name <> 'blocker' ORDER BY name)");
+      ASSERT_TRUE(tables.ok()) << tables.error();
+      if (*c.versions_after_failure == '\0') {
+        EXPECT_EQ(tables->text(0).value(), "");  // not even schema_migrations
+      } else {
+        auto versions = db::query_row(*conn, "SELECT group_concat(version) FROM schema_migrations");
+        ASSERT_TRUE(versions.ok()) << versions.error();
+        EXPECT_EQ(versions->text(0).value(), c.versions_after_failure);
+      }
+    }
+    const Status dropped = conn->execute_batch(std::string("DROP INDEX ") + c.blocked_table);
+    ASSERT_TRUE(dropped.ok()) << dropped.error();
+    TestApp app(path);
+    EXPECT_EQ(app.text("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'table' "
+                       "AND name NOT IN ('blocker', 'sqlite_stat1') ORDER BY name)"),
+              "backup_import_log,church_profile,contribution_audit,contributions,funds,households,members,"
+              "pledges,schema_migrations");
+    EXPECT_EQ(app.text("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
+                       "AND name LIKE 'idx_%' AND sql NOT LIKE '%blocker%' ORDER BY name)"),
+              "idx_contribution_audit_contribution,idx_contributions_date,idx_contributions_fund,"
+              "idx_contributions_member,idx_contributions_pledge,idx_contributions_status,"
+              "idx_members_household,idx_pledges_fund,idx_pledges_member");
+    EXPECT_EQ(app.text("SELECT group_concat(version) FROM (SELECT version FROM schema_migrations ORDER BY 1)"),
+              "1,2");
+    EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 3);
+    app.setup_and_unlock();  // and the file is usable
+    EXPECT_EQ(app.ok("list_members").size(), 0u);
+  }
+}
+
 TEST(Schema, UnopenablePathReportsMessageAndPath) {
   TempDir dir;
   const auto blocker = dir.path() / "file";
