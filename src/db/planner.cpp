@@ -1,6 +1,11 @@
 #include "db/planner.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace awf::db {
 namespace {
@@ -21,19 +26,70 @@ constexpr const char* kQueryIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contributions_gift_order ON contributions(gift_date, created_at)",
 };
 
-// analysis_limit keeps ANALYZE cheap on large files; the final ANALYZE of sqlite_schema makes
-// the connection reload the statistics it has just been given. The fund index is counted whole:
-// its first thousand entries all hold one fund, and from that sample the planner would walk the
-// few funds and sort every gift rather than read the gift list's order index.
-constexpr const char* kRefreshStatistics = R"SQL(PRAGMA analysis_limit = 1000;
-ANALYZE;
-PRAGMA analysis_limit = 0;
-ANALYZE idx_contributions_fund;
-INSERT INTO sqlite_stat1 (tbl, idx, stat)
-SELECT 'contributions', 'idx_contributions_status', '1000000 500000'
-WHERE NOT EXISTS (SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status');
-ANALYZE sqlite_schema;
-)SQL";
+// analysis_limit keeps ANALYZE cheap on large files. The fund index is counted whole: its first
+// thousand entries all hold one fund, and from that sample the planner would walk the few funds
+// and sort every gift rather than read the gift list's order index.
+constexpr const char* kAnalyze =
+    "PRAGMA analysis_limit = 1000; ANALYZE; PRAGMA analysis_limit = 0; ANALYZE idx_contributions_fund;";
+constexpr const char* kInsertAssumedStatus =
+    "INSERT INTO sqlite_stat1 (tbl, idx, stat) SELECT 'contributions', 'idx_contributions_status', ?1 "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status')";
+// Makes the connection reload the statistics it has just been given.
+constexpr const char* kReloadStatistics = "ANALYZE sqlite_schema;";
+
+constexpr const char* kStatisticsExist =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
+constexpr const char* kStatusStatisticsExist = "SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status'";
+// Each table with the row count its statistics record (the first number of a stat text; the
+// largest over its indexes, as a bounded ANALYZE estimates each index separately), NULL when
+// none. The assumed status row records no count: it is only written for an empty table.
+constexpr const char* kRecordedRowCounts = R"SQL(SELECT m.name,
+  (SELECT MAX(CAST(s.stat AS INTEGER)) FROM sqlite_stat1 AS s WHERE s.tbl = m.name AND s.stat <> ?1)
+FROM sqlite_master AS m
+WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\_%' ESCAPE '\')SQL";
+
+// A bounded ANALYZE estimates a large table's rows to within about a tenth, far inside this
+// factor, so a file analysed once is not analysed again until a table has really grown or
+// shrunk; smaller changes do not move the plans.
+constexpr std::int64_t kStaleFactor = 4;
+
+struct RecordedCount {
+  std::string table;
+  std::int64_t rows;  // 0 when the statistics record nothing for the table
+};
+
+std::string quoted_identifier(const std::string& name) {
+  std::string out = "\"";
+  for (const char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+Result<std::vector<RecordedCount>> recorded_row_counts(Connection& conn) {
+  AWF_TRY_ASSIGN(Statement stmt, conn.prepare(kRecordedRowCounts));
+  AWF_TRY(stmt.bind_all(std::string_view(kAssumedStatusStatistics)));
+  std::vector<RecordedCount> counts;
+  for (;;) {
+    AWF_TRY_ASSIGN(const bool has_row, stmt.step());
+    if (!has_row) return counts;
+    AWF_TRY_ASSIGN(std::string table, stmt.text(0));
+    std::int64_t rows = 0;
+    if (stmt.column_type(1) != SQLITE_NULL) {
+      AWF_TRY_ASSIGN(rows, stmt.int64(1));
+    }
+    counts.push_back({std::move(table), rows});
+  }
+}
+
+bool far_apart(std::int64_t recorded, std::int64_t current) {
+  // Clamped, as a hand-edited stat text can record any number.
+  constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max() / kStaleFactor;
+  recorded = std::clamp<std::int64_t>(recorded, 0, kMaxCount);
+  current = std::clamp<std::int64_t>(current, 0, kMaxCount);
+  return current > recorded * kStaleFactor || recorded > current * kStaleFactor;
+}
 
 }  // namespace
 
@@ -49,6 +105,29 @@ Status ensure_child_key_indexes(Connection& conn) {
   return first_failure;
 }
 
-Status refresh_planner_statistics(Connection& conn) { return conn.execute_batch(kRefreshStatistics); }
+Result<bool> planner_statistics_stale(Connection& conn) {
+  AWF_TRY_ASSIGN(Statement exists, conn.prepare(kStatisticsExist));
+  AWF_TRY_ASSIGN(const bool has_statistics, exists.step());
+  if (!has_statistics) return true;
+  AWF_TRY_ASSIGN(Statement status, conn.prepare(kStatusStatisticsExist));
+  AWF_TRY_ASSIGN(const bool has_status, status.step());
+  if (!has_status) return true;
+  AWF_TRY_ASSIGN(const std::vector<RecordedCount> recorded, recorded_row_counts(conn));
+  for (const RecordedCount& table : recorded) {
+    AWF_TRY_ASSIGN(Statement count, query_row(conn, "SELECT COUNT(*) FROM " + quoted_identifier(table.table)));
+    AWF_TRY_ASSIGN(const std::int64_t rows, count.int64(0));
+    if (far_apart(table.rows, rows)) return true;
+  }
+  return false;
+}
+
+Status refresh_planner_statistics(Connection& conn) {
+  // A probe that fails says nothing about the statistics: analyse, as a file without them would.
+  const Result<bool> stale = planner_statistics_stale(conn);
+  if (stale.ok() && !stale.value()) return {};
+  AWF_TRY(conn.execute_batch(kAnalyze));
+  AWF_TRY(execute(conn, kInsertAssumedStatus, std::string_view(kAssumedStatusStatistics)));
+  return conn.execute_batch(kReloadStatistics);
+}
 
 }  // namespace awf::db

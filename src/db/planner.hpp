@@ -8,12 +8,22 @@
 
 namespace awf::db {
 
+// The statistics row that tells the planner the status index has two values when ANALYZE had
+// no gifts to learn it from.
+inline constexpr const char* kAssumedStatusStatistics = "1000000 500000";
+
 // CREATE INDEX IF NOT EXISTS for every foreign-key child column and for the member and gift
 // lists; no migration row. Returns the first failure after trying them all.
 Status ensure_child_key_indexes(Connection& conn);
 
-// A bounded ANALYZE, plus a fixed statistics row that tells the planner the status index has
-// two values when ANALYZE had no rows to learn it from. Run outside any transaction.
+// True when the file has no statistics, lacks the status index's row, or holds a table whose
+// row count is more than four times, or less than a quarter of, what its statistics record
+// (nothing recorded counts as 0, so any row in a table without statistics makes them stale).
+Result<bool> planner_statistics_stale(Connection& conn);
+
+// When the statistics are stale (or the probe fails): a bounded ANALYZE, plus the assumed
+// status row when ANALYZE wrote none. Otherwise writes nothing, so a start or an import that
+// changed little leaves the file's bytes alone. Run outside any transaction.
 Status refresh_planner_statistics(Connection& conn);
 
 }  // namespace awf::db

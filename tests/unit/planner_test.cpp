@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "commands/contribution_lists.hpp"
 #include "commands/members.hpp"
+#include "core/sha256.hpp"
+#include "db/planner.hpp"
 #include "reports/pledges.hpp"
 #include "support/test_app.hpp"
 
@@ -82,6 +87,107 @@ TEST(Planner, MemberAndPledgeTotalsUseTheirIndexesFreshAndFilled) {
   const std::string gifts = query_plan(**conn, commands::kListContributions);
   EXPECT_THAT(gifts, ::testing::HasSubstr("SCAN c USING INDEX idx_contributions_gift_order"));
   EXPECT_THAT(gifts, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
+}
+
+std::string file_sha256(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  core::Sha256 sha;
+  sha.update(bytes);
+  return sha.hex_digest();
+}
+
+// Writes n members straight into the file, ids after those already there.
+std::string add_members_sql(int n) {
+  return "INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(n) +
+         ") SELECT 'x' || ((SELECT COUNT(*) FROM members) + i), 'F', 'L', 't', 't' FROM n;";
+}
+
+TEST(Planner, StartWithNothingToDoLeavesTheFileByteIdentical) {
+  struct Case {
+    const char* name;
+    const char* fill;  // written between the first and the second start
+  };
+  const Case cases[] = {
+      {"fresh file", ""},
+      {"a few rows", "INSERT INTO households VALUES ('h1', 'Smith', 't', 't');"
+                     "INSERT INTO members (id, household_id, first_name, last_name, created_at, updated_at) "
+                     "VALUES ('m1', 'h1', 'Ann', 'Smith', 't', 't');"},
+      {"church-sized", kFill},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir.path() / "church.sqlite";
+    {
+      TestApp first(path);
+      ASSERT_TRUE(first.raw_db().execute_batch(c.fill).ok());
+    }
+    { TestApp second(path); }  // analyses what the fill changed
+    const std::string before = file_sha256(path);
+    { TestApp third(path); }
+    EXPECT_EQ(file_sha256(path), before);
+  }
+}
+
+// Each case starts from a file analysed with 100 members and changes it by `change`.
+TEST(Planner, StatisticsAreStaleOnlyWhenMissingOrFarFromTheRowCounts) {
+  struct Case {
+    const char* name;
+    std::string change;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"unchanged", "", false},
+      {"no statistics table", "DROP TABLE sqlite_stat1;", true},
+      {"no status row", "DELETE FROM sqlite_stat1 WHERE idx = 'idx_contributions_status';", true},
+      {"first row of an empty table", "INSERT INTO households VALUES ('h1', 'Smith', 't', 't');", true},
+      {"grown fourfold", add_members_sql(300), false},
+      {"grown beyond fourfold", add_members_sql(301), true},
+      {"shrunk to a quarter", "DELETE FROM members WHERE rowid > 25;", false},
+      {"shrunk below a quarter", "DELETE FROM members WHERE rowid > 24;", true},
+      {"emptied", "DELETE FROM members;", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app;
+    db::Connection& conn = app.raw_db();
+    ASSERT_TRUE(conn.execute_batch(add_members_sql(100)).ok());
+    ASSERT_TRUE(db::refresh_planner_statistics(conn).ok());
+    ASSERT_EQ(db::planner_statistics_stale(conn).value(), false);
+    ASSERT_TRUE(conn.execute_batch(c.change).ok());
+    auto stale = db::planner_statistics_stale(conn);
+    ASSERT_TRUE(stale.ok()) << stale.error();
+    EXPECT_EQ(*stale, c.stale);
+    if (!c.stale) continue;
+    ASSERT_TRUE(db::refresh_planner_statistics(conn).ok());
+    EXPECT_EQ(db::planner_statistics_stale(conn).value(), false);  // one refresh makes them current
+  }
+}
+
+// A bounded ANALYZE only estimates large tables; its estimates must not look stale at once,
+// or every start would analyse again.
+TEST(Planner, AnalysedLargeTablesAreCurrent) {
+  for (const int gifts : {1001, 1500, 5000, 40000}) {
+    SCOPED_TRACE(gifts);
+    TestApp app;
+    db::Connection& conn = app.raw_db();
+    ASSERT_TRUE(conn.execute_batch(
+                        "INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
+                        "VALUES ('m1', 'F', 'L', 't', 't');"
+                        "INSERT INTO contributions (id, member_id, fund_id, amount_cents, gift_date, memo, "
+                        "created_at, updated_at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < " +
+                        std::to_string(gifts) +
+                        ") SELECT lower(hex(randomblob(16))), 'm1', 'fund_tithe', 100, '2026-02-01', "
+                        "CASE WHEN i % 3 = 0 THEN hex(randomblob(40)) END, 't', 't' FROM n;")
+                    .ok());
+    ASSERT_TRUE(db::planner_statistics_stale(conn).value());
+    ASSERT_TRUE(db::refresh_planner_statistics(conn).ok());
+    EXPECT_FALSE(db::planner_statistics_stale(conn).value());
+  }
 }
 
 }  // namespace
