@@ -155,7 +155,7 @@ std::string name_number(const JsonNumber& number) {
     case JsonNumber::Kind::Signed: return fmt::format("integer `{}`", number.signed_value);
     case JsonNumber::Kind::Float: break;
   }
-  return fmt::format("floating point `{}`", core::format_float_display(number.float_value));
+  return fmt::format("floating point `{}`", core::shortest_float_text(number.float_value));
 }
 
 }  // namespace awf::json

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <regex>
 #include <set>
 
@@ -95,13 +98,46 @@ TEST(Sha256, MatchesKnownDigest) {
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(FloatDisplay, ShortestRoundTripWithoutExponent) {
-  EXPECT_EQ(format_float_display(2.5), "2.5");
-  EXPECT_EQ(format_float_display(100.0), "100.0");
-  EXPECT_EQ(format_float_display(-0.0), "-0.0");
-  EXPECT_EQ(format_float_display(1e21), "1000000000000000000000.0");
-  EXPECT_EQ(format_float_display(1e-7), "0.0000001");
-  EXPECT_EQ(format_float_display(0.1), "0.1");
+TEST(FloatText, ShortestRoundTripFormInJavaScriptLayout) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2.5, "2.5"},
+      {0.1, "0.1"},
+      {100.0, "100.0"},
+      {-0.0, "-0.0"},
+      {0.0, "0.0"},
+      {-7.0, "-7.0"},
+      {-0.25, "-0.25"},
+      {1e20, "100000000000000000000.0"},
+      {18446744073709551616.0, "18446744073709552000.0"},  // 2^64: shortest digits, then zeros
+      {-9223372036854775808.0, "-9223372036854776000.0"},
+      {123456789012345678901.0, "123456789012345680000.0"},
+      {1e21, "1e+21"},
+      {1e23, "1e+23"},  // not its binary expansion 99999999999999991611392
+      {-1.5e300, "-1.5e+300"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {0.000001, "0.000001"},
+      {-0.0000015, "-0.0000015"},
+      {1e-7, "1e-7"},
+      {-1.25e-10, "-1.25e-10"},
+      {5e-324, "5e-324"},  // the smallest subnormal
+      {2.2250738585072014e-308, "2.2250738585072014e-308"},
+      {0.30000000000000004, "0.30000000000000004"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = shortest_float_text(c.value);
+    EXPECT_EQ(text, c.text);
+    const double back = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(back, c.value);
+    EXPECT_EQ(std::signbit(back), std::signbit(c.value));
+  }
+  EXPECT_EQ(shortest_float_text(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(shortest_float_text(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(shortest_float_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
 }
 
 }  // namespace
