@@ -9,6 +9,7 @@
 #include "db/bulk_write.hpp"
 #include "db/planner.hpp"
 #include "db/transaction.hpp"
+#include "reports/totals_check.hpp"
 
 namespace awf::backup {
 
@@ -81,6 +82,7 @@ Status import_backup_json(db::Connection& conn, std::string_view text, bool repl
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));
   AWF_TRY(write_rows(conn, backup.data));
+  AWF_TRY(reports::check_gift_totals(conn));
   AWF_TRY(tx.commit());
   // The import may have changed the table sizes by orders of magnitude.
   (void)db::refresh_planner_statistics(conn);

@@ -6,6 +6,7 @@
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "db/transaction.hpp"
+#include "reports/totals_check.hpp"
 
 namespace awf::commands {
 namespace {
@@ -22,6 +23,7 @@ constexpr const char* kVoidContribution =
     "status='POSTED'";
 
 constexpr const char* kAmountNotPositiveText = "Amount must be positive.";
+constexpr const char* kAmountTooLargeText = "Amount must not exceed $1,000,000,000.00.";
 constexpr const char* kNotFoundText = "Contribution not found.";
 constexpr const char* kVoidedText = "Cannot edit a voided contribution.";
 constexpr const char* kReasonTooShortText = "Provide a void reason.";
@@ -38,6 +40,12 @@ std::optional<std::string> contribution_status(db::Connection& conn, const std::
   return std::move(status).value();
 }
 
+Status check_amount(std::int64_t amount_cents) {
+  if (amount_cents <= 0) return fail(kAmountNotPositiveText);
+  if (amount_cents > reports::kMaxEntryCents) return fail(kAmountTooLargeText);
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> record_contribution(AppState& state, const std::string& member_id, const std::string& fund_id,
@@ -45,7 +53,7 @@ Result<std::string> record_contribution(AppState& state, const std::string& memb
                                         const std::string& method, const std::optional<std::string>& memo,
                                         const std::optional<std::string>& pledge_id) {
   AWF_TRY_ASSIGN(const std::string actor, access::require_unlocked(state));
-  if (amount_cents <= 0) return fail(kAmountNotPositiveText);
+  AWF_TRY(check_amount(amount_cents));
   AWF_TRY_ASSIGN(std::string id, core::new_uuid_v4());
   const std::string now = core::now_rfc3339(state.clock());
 
@@ -64,7 +72,7 @@ Status correct_contribution(AppState& state, const std::string& id, std::int64_t
                             const std::string& gift_date, const std::string& fund_id,
                             const std::optional<std::string>& memo) {
   AWF_TRY_ASSIGN(const std::string actor, access::require_unlocked(state));
-  if (amount_cents <= 0) return fail(kAmountNotPositiveText);
+  AWF_TRY(check_amount(amount_cents));
 
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   // Looked up under the same lock as the transaction below, so the status cannot change between.

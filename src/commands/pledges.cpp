@@ -5,6 +5,7 @@
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "reports/totals_check.hpp"
 
 namespace awf::commands {
 namespace {
@@ -15,6 +16,7 @@ constexpr const char* kInsertPledge =
     "         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)";
 
 constexpr const char* kTargetNotPositiveText = "Pledge target must be positive.";
+constexpr const char* kTargetTooLargeText = "Pledge target must not exceed $1,000,000,000.00.";
 
 }  // namespace
 
@@ -23,6 +25,7 @@ Result<std::string> create_pledge(AppState& state, const std::string& member_id,
                                   const std::optional<std::string>& end_date) {
   AWF_TRY(access::require_unlocked(state));
   if (target_cents <= 0) return fail(kTargetNotPositiveText);
+  if (target_cents > reports::kMaxEntryCents) return fail(kTargetTooLargeText);
   AWF_TRY_ASSIGN(std::string id, core::new_uuid_v4());
   const std::string now = core::now_rfc3339(state.clock());
   AWF_TRY_ASSIGN(auto db, state.lock_db());
