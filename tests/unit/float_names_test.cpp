@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backup/reader.hpp"
+#include "backup/document_reader.hpp"
 #include "bridge/dispatch.hpp"
 #include "support/test_app.hpp"
 
