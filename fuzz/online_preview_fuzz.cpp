@@ -36,6 +36,8 @@ struct DepthCheck : nlohmann::json_sax<json> {
 
 bool strictly_valid(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return false;
+  // nlohmann's lexer takes a NUL byte for the end of the input; JSON has no place for one.
+  if (text.find('\0') != std::string_view::npos) return false;
   DepthCheck check;
   return json::sax_parse(text.begin(), text.end(), &check);
 }

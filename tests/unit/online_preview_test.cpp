@@ -52,6 +52,7 @@ TEST_F(OnlinePreviewTest, RootFailures) {
       {"\xEF\xBB\xBF{\"id\":\"o\",\"name\":\"n\"}", "Invalid JSON."},
       {" \xEF\xBB\xBF{\"id\":\"o\",\"name\":\"n\"}", "Invalid JSON."},
       {"{\"id\":\"o\",\"name\":\"n\"}\xEF\xBB\xBF", "Invalid JSON."},
+      {std::string("{\"id\":\"o\",\"name\":\"n\"}\0 {}", 25), "Invalid JSON."},  // a NUL ends nothing
       {"[]", "Missing organization id."},
       {R"("org")", "Missing organization id."},
       {"null", "Missing organization id."},
