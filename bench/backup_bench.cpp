@@ -2,8 +2,8 @@
 // doing the same SQL work, general JSON parsers on the same document, one bare Argon2id hash.
 #include <argon2.h>
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
@@ -47,7 +47,8 @@ std::string cli_import_script(bool replace) {
     return std::string(" FROM json_each((SELECT value FROM doc WHERE key = '") + key + "'));\n";
   };
   s += "INSERT OR REPLACE INTO households (id, name, created_at, updated_at) SELECT value->>'id', value->>'name', "
-       "value->>'created_at', value->>'updated_at'" + rows("households");
+       "value->>'created_at', value->>'updated_at'" +
+       rows("households");
   s += "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
        "updated_at) SELECT value->>'id', value->>'household_id', value->>'first_name', value->>'last_name', "
        "value->>'email', value->>'phone', value->>'active', value->>'created_at', value->>'updated_at'" +
@@ -57,15 +58,18 @@ std::string cli_import_script(bool replace) {
   s += "INSERT OR REPLACE INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, "
        "created_at, updated_at) SELECT value->>'id', value->>'member_id', value->>'fund_id', value->>'label', "
        "value->>'target_cents', value->>'start_date', value->>'end_date', value->>'created_at', "
-       "value->>'updated_at'" + rows("pledges");
+       "value->>'updated_at'" +
+       rows("pledges");
   s += "INSERT OR REPLACE INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, "
        "memo, status, voided_at, void_reason, created_at, updated_at) SELECT value->>'id', value->>'member_id', "
        "value->>'fund_id', value->>'pledge_id', value->>'amount_cents', value->>'gift_date', value->>'method', "
        "value->>'memo', value->>'status', value->>'voided_at', value->>'void_reason', value->>'created_at', "
-       "value->>'updated_at'" + rows("contributions");
+       "value->>'updated_at'" +
+       rows("contributions");
   s += "INSERT OR REPLACE INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at) "
        "SELECT value->>'id', value->>'contribution_id', value->>'action', value->>'actor', value->>'detail_json', "
-       "value->>'created_at'" + rows("contribution_audit");
+       "value->>'created_at'" +
+       rows("contribution_audit");
   return s + "COMMIT;\n";
 }
 
@@ -145,7 +149,8 @@ void BM_argon2id_bare(benchmark::State& st) {
   std::array<std::uint8_t, 16> salt{};
   std::array<std::uint8_t, 32> out{};
   for (auto _ : st) {
-    const int rc = argon2id_hash_raw(2, 19456, 1, pin.data(), pin.size(), salt.data(), salt.size(), out.data(), out.size());
+    const int rc =
+        argon2id_hash_raw(2, 19456, 1, pin.data(), pin.size(), salt.data(), salt.size(), out.data(), out.size());
     if (rc != ARGON2_OK) st.SkipWithError(argon2_error_message(rc));
     benchmark::DoNotOptimize(out);
   }

@@ -36,11 +36,13 @@ std::string cli_online_script() {
   s += "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
        "DELETE FROM members; DELETE FROM households;\n";
   s += "INSERT OR REPLACE INTO households (id, name, created_at, updated_at) SELECT value->>'id', "
-       "COALESCE(value->>'name', 'Household'), " + ts + ", " + ts + rows("households") + ";\n";
+       "COALESCE(value->>'name', 'Household'), " +
+       ts + ", " + ts + rows("households") + ";\n";
   s += "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
        "updated_at) SELECT value->>'id', value->>'householdId', COALESCE(value->>'firstName', ''), "
        "COALESCE(value->>'lastName', ''), value->>'email', value->>'phone', "
-       "json_type(value, '$.active') IS NOT 'false', " + ts + ", " + ts + rows("people") + ";\n";
+       "json_type(value, '$.active') IS NOT 'false', " +
+       ts + ", " + ts + rows("people") + ";\n";
   s += "INSERT OR IGNORE INTO funds (id, name, sort_order) SELECT value->>'id', COALESCE(value->>'name', 'Fund'), key" +
        rows("funds") + ";\n";
   s += "CREATE TEMP TABLE category AS SELECT value->>'id' AS id, value->>'fundId' AS fund_id" +
@@ -49,18 +51,20 @@ std::string cli_online_script() {
        "memo, status, created_at, updated_at) SELECT g.value->>'id', g.value->>'personId', "
        "COALESCE(g.value->>'fundId', (SELECT fund_id FROM category WHERE id = g.value->>'categoryId'), "
        "'fund_offering'), NULL, g.value->>'amountCents', substr(b.value->>'date', 1, 10), "
-       "COALESCE(g.value->>'type', 'OTHER'), g.value->>'memo', 'POSTED', " + ts + ", " + ts +
+       "COALESCE(g.value->>'type', 'OTHER'), g.value->>'memo', 'POSTED', " +
+       ts + ", " + ts +
        " FROM json_each((SELECT value FROM doc WHERE key = 'contributionBatches')) b, "
        "json_each(b.value, '$.contributions') g WHERE g.value->>'amountCents' > 0;\n";
   s += "INSERT OR REPLACE INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, "
        "created_at, updated_at) SELECT value->>'id', value->>'personId', "
        "COALESCE((SELECT fund_id FROM category WHERE id = value->>'categoryId'), 'fund_offering'), "
        "COALESCE(NULLIF(value->>'notes', ''), 'Imported pledge'), value->>'amountCents', "
-       "substr(value->>'startDate', 1, 10), value->>'endDate', " + ts + ", " + ts + rows("pledges") +
-       " WHERE value->>'amountCents' > 0;\n";
+       "substr(value->>'startDate', 1, 10), value->>'endDate', " +
+       ts + ", " + ts + rows("pledges") + " WHERE value->>'amountCents' > 0;\n";
   s += "SELECT COALESCE(SUM(amount_cents),0) FROM contributions WHERE status='POSTED';\n";
   s += "INSERT OR REPLACE INTO backup_import_log (id, source_kind, source_hash, source_org_id, imported_at, "
-       "summary_json) VALUES (lower(hex(randomblob(16))), 'online-json', 'hash', 'org', " + ts + ", '{}');\n";
+       "summary_json) VALUES (lower(hex(randomblob(16))), 'online-json', 'hash', 'org', " +
+       ts + ", '{}');\n";
   return s + "COMMIT;\n";
 }
 

@@ -90,8 +90,9 @@ int print_plans() {
       auto row = stmt->step();
       if (!row || !*row) break;
       const int depth = sqlite3_column_int(stmt->raw(), 1) == 0 ? 0 : 1;
-      std::cout << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "id " << sqlite3_column_int(stmt->raw(), 0)
-                << " parent " << sqlite3_column_int(stmt->raw(), 1) << ": " << sqlite3_column_text(stmt->raw(), 3) << "\n";
+      std::cout << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "id "
+                << sqlite3_column_int(stmt->raw(), 0) << " parent " << sqlite3_column_int(stmt->raw(), 1) << ": "
+                << sqlite3_column_text(stmt->raw(), 3) << "\n";
     }
   }
   return 0;

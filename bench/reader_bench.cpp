@@ -80,16 +80,15 @@ std::string build_document(const Sizes& s) {
         Member{"amount_cents", std::to_string(2500 + i % 10000)}, Member{"gift_date", quoted("2026-02-14")},
         Member{"method", quoted("CHECK")}, Member{"memo", i % 4 ? null : quoted("In memory of\\n\\tA. Smith")},
         Member{"status", quoted(voided ? "VOIDED" : "POSTED")}, Member{"voided_at", voided ? ts : null},
-        Member{"void_reason", voided ? quoted("Duplicate") : null}, Member{"created_at", ts},
-        Member{"updated_at", ts});
+        Member{"void_reason", voided ? quoted("Duplicate") : null}, Member{"created_at", ts}, Member{"updated_at", ts});
   });
   list(
       "contribution_audit", s.contributions,
       [&](int i) {
         row(out, i == 0, Member{"id", id("a", i)}, Member{"contribution_id", id("g", i)},
             Member{"action", quoted("CREATE")}, Member{"actor", quoted("admin")},
-            Member{"detail_json", quoted(fmt::format(R"({{\"amount_cents\":{},\"gift_date\":\"2026-02-14\"}})",
-                                                     2500 + i % 10000))},
+            Member{"detail_json",
+                   quoted(fmt::format(R"({{\"amount_cents\":{},\"gift_date\":\"2026-02-14\"}})", 2500 + i % 10000))},
             Member{"created_at", ts});
       },
       true);

@@ -39,14 +39,22 @@ int main(int argc, char** argv) {
     const std::string_view flag = argv[i];
     const std::string_view value = argv[i + 1];
     bool ok = true;
-    if (flag == "--seed") ok = parse_number(value, seed);
-    else if (flag == "--households") ok = parse_number(value, size.households);
-    else if (flag == "--members") ok = parse_number(value, size.members);
-    else if (flag == "--pledges") ok = parse_number(value, size.pledges);
-    else if (flag == "--gifts") ok = parse_number(value, size.gifts);
-    else if (flag == "--db") db_path = value;
-    else if (flag == "--online") online_path = value;
-    else ok = false;
+    if (flag == "--seed")
+      ok = parse_number(value, seed);
+    else if (flag == "--households")
+      ok = parse_number(value, size.households);
+    else if (flag == "--members")
+      ok = parse_number(value, size.members);
+    else if (flag == "--pledges")
+      ok = parse_number(value, size.pledges);
+    else if (flag == "--gifts")
+      ok = parse_number(value, size.gifts);
+    else if (flag == "--db")
+      db_path = value;
+    else if (flag == "--online")
+      online_path = value;
+    else
+      ok = false;
     if (!ok) return usage();
   }
   if (argc % 2 == 0 || db_path.empty() == online_path.empty() || size.members < 1) return usage();

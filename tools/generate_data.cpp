@@ -28,7 +28,9 @@ class Rng {
   std::int64_t below(std::int64_t n) { return static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(n)); }
   bool chance(int percent) { return below(100) < percent; }
   template <class T, std::size_t N>
-  const T& pick(const std::array<T, N>& items) { return items[static_cast<std::size_t>(below(N))]; }
+  const T& pick(const std::array<T, N>& items) {
+    return items[static_cast<std::size_t>(below(N))];
+  }
 
   std::string uuid() {
     const std::uint64_t hi = (next() & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;
@@ -44,13 +46,13 @@ class Rng {
   std::uint64_t state_;
 };
 
-constexpr std::array<const char*, 24> kFirstNames{
-    "Ada",   "Benedikt", "Chiara", "Dmitri", "Elin",   "Farah",  "Gustav", "Hana",
-    "Idris", "Joelle",   "Kwame",  "Lucía",  "Mateus", "Nadia",  "Oskar",  "Priya",
-    "Quinn", "Rosalind", "Søren",  "Tomasz", "Ulla",   "Vikram", "Wren",   "Zoë"};
+constexpr std::array<const char*, 24> kFirstNames{"Ada",    "Benedikt", "Chiara", "Dmitri", "Elin",  "Farah",
+                                                  "Gustav", "Hana",     "Idris",  "Joelle", "Kwame", "Lucía",
+                                                  "Mateus", "Nadia",    "Oskar",  "Priya",  "Quinn", "Rosalind",
+                                                  "Søren",  "Tomasz",   "Ulla",   "Vikram", "Wren",  "Zoë"};
 constexpr std::array<const char*, 20> kLastNames{
-    "Abernathy", "Brightwater", "Castellanos", "Dunmore",  "Eriksen",   "Fairweather", "Galloway",
-    "Holloway",  "Ingram",      "Jovanović",   "Kettering", "Lindqvist", "Marlowe",     "Northcott",
+    "Abernathy", "Brightwater", "Castellanos",  "Dunmore",   "Eriksen",   "Fairweather", "Galloway",
+    "Holloway",  "Ingram",      "Jovanović",    "Kettering", "Lindqvist", "Marlowe",     "Northcott",
     "Okonkwo",   "Pemberton",   "Quillfeather", "Rasmussen", "Sandoval",  "van Tassel"};
 constexpr std::array<const char*, 4> kMethods{"CASH", "CHECK", "CARD", "ACH"};
 constexpr std::array<const char*, 5> kPledgeLabels{"Building campaign", "Missions 2024", "Annual pledge",
@@ -72,7 +74,8 @@ std::string date_text(Days day) {
 
 // A timestamp on `day` at a random second and millisecond, in the program's own form.
 std::string stamp_on(Days day, Rng& rng) {
-  const auto t = core::Instant(day) + std::chrono::seconds(rng.below(86400)) + std::chrono::milliseconds(rng.below(1000));
+  const auto t =
+      core::Instant(day) + std::chrono::seconds(rng.below(86400)) + std::chrono::milliseconds(rng.below(1000));
   return core::format_rfc3339(t);
 }
 
@@ -114,8 +117,8 @@ std::vector<Pledge> make_pledges(Rng& rng, std::size_t people, int n) {
   std::vector<Pledge> pledges;
   pledges.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n && people > 0; ++i)
-    pledges.push_back({rng.uuid(), static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(people))),
-                       rng.pick(kFundIds)});
+    pledges.push_back(
+        {rng.uuid(), static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(people))), rng.pick(kFundIds)});
   return pledges;
 }
 
@@ -123,7 +126,8 @@ std::string email_of(const Person& p) { return p.first + "." + p.last + "@exampl
 
 std::string phone_of(Rng& rng) {
   char buf[24];
-  std::snprintf(buf, sizeof buf, "+1 555 %03d %04d", static_cast<int>(rng.below(1000)), static_cast<int>(rng.below(10000)));
+  std::snprintf(buf, sizeof buf, "+1 555 %03d %04d", static_cast<int>(rng.below(1000)),
+                static_cast<int>(rng.below(10000)));
   return buf;
 }
 
@@ -205,8 +209,7 @@ Status write_rows(db::Connection& conn, Rng& rng, const DataSize& size) {
                           reason, created, voided_at.value_or(created)));
     AWF_TRY(gift.execute());
 
-    const std::string detail =
-        "{\"amount_cents\":" + std::to_string(amount) + ",\"gift_date\":\"" + gift_date + "\"}";
+    const std::string detail = "{\"amount_cents\":" + std::to_string(amount) + ",\"gift_date\":\"" + gift_date + "\"}";
     AWF_TRY(audit.bind_all(rng.uuid(), id, "CREATE", detail, created));
     AWF_TRY(audit.execute());
     if (voided) {
@@ -269,11 +272,12 @@ std::string generate_online_backup(const DataSize& size, std::uint64_t seed) {
     ordered_json batch = {{"id", "batch_" + rng.uuid()}, {"date", date_text(day) + "T10:00:00Z"}};
     ordered_json& gifts = batch["contributions"] = ordered_json::array();
     for (int k = 0; k < kPerBatch && done < size.gifts; ++k, ++done) {
-      ordered_json g = {{"id", rng.uuid()},
-                        {"personId", people[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(people.size())))].id},
-                        {"categoryId", rng.pick(kCategories)},
-                        {"amountCents", 500 + rng.below(50000)},
-                        {"type", rng.pick(kTypes)}};
+      ordered_json g = {
+          {"id", rng.uuid()},
+          {"personId", people[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(people.size())))].id},
+          {"categoryId", rng.pick(kCategories)},
+          {"amountCents", 500 + rng.below(50000)},
+          {"type", rng.pick(kTypes)}};
       if (rng.chance(5)) g["memo"] = "In memory of a friend";
       gifts.push_back(std::move(g));
     }

@@ -23,11 +23,10 @@ Result<std::string> hash_admin_pin(std::string_view pin) {
   if (core::count_chars(pin) < 6) return fail(kShortPinText);
   std::array<std::uint8_t, kSaltBytes> salt{};
   AWF_TRY(core::fill_random(salt));
-  const std::size_t encoded_len =
-      argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes, kHashBytes, Argon2_id);
+  const std::size_t encoded_len = argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes, kHashBytes, Argon2_id);
   std::string encoded(encoded_len, '\0');
-  const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, pin.data(), pin.size(), salt.data(),
-                                       salt.size(), kHashBytes, encoded.data(), encoded.size());
+  const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, pin.data(), pin.size(), salt.data(), salt.size(),
+                                       kHashBytes, encoded.data(), encoded.size());
   if (rc != ARGON2_OK) return fail(argon2_error_message(rc));
   encoded.resize(encoded.find('\0') == std::string::npos ? encoded.size() : encoded.find('\0'));
   return encoded;

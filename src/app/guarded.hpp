@@ -32,7 +32,8 @@ class Guarded {
 
    private:
     friend class Guarded;
-    explicit Lock(Guarded& owner) : lock_(owner.mutex_), owner_(&owner), exceptions_at_lock_(std::uncaught_exceptions()) {}
+    explicit Lock(Guarded& owner)
+        : lock_(owner.mutex_), owner_(&owner), exceptions_at_lock_(std::uncaught_exceptions()) {}
     std::unique_lock<std::mutex> lock_;
     Guarded* owner_;
     int exceptions_at_lock_;

@@ -28,10 +28,10 @@ bool update_all(EVP_CIPHER_CTX* ctx, bool encrypt, std::string_view in, char* ou
   while (done < in.size()) {
     const std::size_t n = std::min(kChunkBytes, in.size() - done);
     int written = 0;
-    const int ok = encrypt ? EVP_EncryptUpdate(ctx, as_bytes(out + done), &written, as_bytes(in.data() + done),
-                                               static_cast<int>(n))
-                           : EVP_DecryptUpdate(ctx, as_bytes(out + done), &written, as_bytes(in.data() + done),
-                                               static_cast<int>(n));
+    const int ok =
+        encrypt
+            ? EVP_EncryptUpdate(ctx, as_bytes(out + done), &written, as_bytes(in.data() + done), static_cast<int>(n))
+            : EVP_DecryptUpdate(ctx, as_bytes(out + done), &written, as_bytes(in.data() + done), static_cast<int>(n));
     if (ok != 1 || static_cast<std::size_t>(written) != n) return false;
     done += n;
   }

@@ -11,7 +11,7 @@ namespace awf::backup {
 std::string backup_data_checksum(const BackupData& data);
 
 struct DataDigest {
-  std::string checksum;        // as backup_data_checksum
+  std::string checksum;       // as backup_data_checksum
   std::size_t compact_bytes;  // length of the compact text it was taken over
 };
 // The checksum and the length of its compact text, which is hashed as it is written and never

@@ -25,11 +25,8 @@ struct HouseholdRow {
 };
 constexpr auto record_fields(std::type_identity<HouseholdRow>) {
   return json::describe<HouseholdRow>(
-      "HouseholdRow",
-      json::field<&HouseholdRow::id>("id"),
-      json::field<&HouseholdRow::name>("name"),
-      json::field<&HouseholdRow::created_at>("created_at"),
-      json::field<&HouseholdRow::updated_at>("updated_at"));
+      "HouseholdRow", json::field<&HouseholdRow::id>("id"), json::field<&HouseholdRow::name>("name"),
+      json::field<&HouseholdRow::created_at>("created_at"), json::field<&HouseholdRow::updated_at>("updated_at"));
 }
 
 struct MemberRow {
@@ -46,15 +43,10 @@ struct MemberRow {
 };
 constexpr auto record_fields(std::type_identity<MemberRow>) {
   return json::describe<MemberRow>(
-      "MemberRow",
-      json::field<&MemberRow::id>("id"),
-      json::field<&MemberRow::household_id>("household_id"),
-      json::field<&MemberRow::first_name>("first_name"),
-      json::field<&MemberRow::last_name>("last_name"),
-      json::field<&MemberRow::email>("email"),
-      json::field<&MemberRow::phone>("phone"),
-      json::field<&MemberRow::active>("active"),
-      json::field<&MemberRow::created_at>("created_at"),
+      "MemberRow", json::field<&MemberRow::id>("id"), json::field<&MemberRow::household_id>("household_id"),
+      json::field<&MemberRow::first_name>("first_name"), json::field<&MemberRow::last_name>("last_name"),
+      json::field<&MemberRow::email>("email"), json::field<&MemberRow::phone>("phone"),
+      json::field<&MemberRow::active>("active"), json::field<&MemberRow::created_at>("created_at"),
       json::field<&MemberRow::updated_at>("updated_at"));
 }
 
@@ -65,11 +57,8 @@ struct FundRow {
   bool operator==(const FundRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<FundRow>) {
-  return json::describe<FundRow>(
-      "FundRow",
-      json::field<&FundRow::id>("id"),
-      json::field<&FundRow::name>("name"),
-      json::field<&FundRow::sort_order>("sort_order"));
+  return json::describe<FundRow>("FundRow", json::field<&FundRow::id>("id"), json::field<&FundRow::name>("name"),
+                                 json::field<&FundRow::sort_order>("sort_order"));
 }
 
 struct PledgeRow {
@@ -86,15 +75,10 @@ struct PledgeRow {
 };
 constexpr auto record_fields(std::type_identity<PledgeRow>) {
   return json::describe<PledgeRow>(
-      "PledgeRow",
-      json::field<&PledgeRow::id>("id"),
-      json::field<&PledgeRow::member_id>("member_id"),
-      json::field<&PledgeRow::fund_id>("fund_id"),
-      json::field<&PledgeRow::label>("label"),
-      json::field<&PledgeRow::target_cents>("target_cents"),
-      json::field<&PledgeRow::start_date>("start_date"),
-      json::field<&PledgeRow::end_date>("end_date"),
-      json::field<&PledgeRow::created_at>("created_at"),
+      "PledgeRow", json::field<&PledgeRow::id>("id"), json::field<&PledgeRow::member_id>("member_id"),
+      json::field<&PledgeRow::fund_id>("fund_id"), json::field<&PledgeRow::label>("label"),
+      json::field<&PledgeRow::target_cents>("target_cents"), json::field<&PledgeRow::start_date>("start_date"),
+      json::field<&PledgeRow::end_date>("end_date"), json::field<&PledgeRow::created_at>("created_at"),
       json::field<&PledgeRow::updated_at>("updated_at"));
 }
 
@@ -116,20 +100,13 @@ struct ContributionRow {
 };
 constexpr auto record_fields(std::type_identity<ContributionRow>) {
   return json::describe<ContributionRow>(
-      "ContributionRow",
-      json::field<&ContributionRow::id>("id"),
-      json::field<&ContributionRow::member_id>("member_id"),
-      json::field<&ContributionRow::fund_id>("fund_id"),
-      json::field<&ContributionRow::pledge_id>("pledge_id"),
+      "ContributionRow", json::field<&ContributionRow::id>("id"), json::field<&ContributionRow::member_id>("member_id"),
+      json::field<&ContributionRow::fund_id>("fund_id"), json::field<&ContributionRow::pledge_id>("pledge_id"),
       json::field<&ContributionRow::amount_cents>("amount_cents"),
-      json::field<&ContributionRow::gift_date>("gift_date"),
-      json::field<&ContributionRow::method>("method"),
-      json::field<&ContributionRow::memo>("memo"),
-      json::field<&ContributionRow::status>("status"),
-      json::field<&ContributionRow::voided_at>("voided_at"),
-      json::field<&ContributionRow::void_reason>("void_reason"),
-      json::field<&ContributionRow::created_at>("created_at"),
-      json::field<&ContributionRow::updated_at>("updated_at"));
+      json::field<&ContributionRow::gift_date>("gift_date"), json::field<&ContributionRow::method>("method"),
+      json::field<&ContributionRow::memo>("memo"), json::field<&ContributionRow::status>("status"),
+      json::field<&ContributionRow::voided_at>("voided_at"), json::field<&ContributionRow::void_reason>("void_reason"),
+      json::field<&ContributionRow::created_at>("created_at"), json::field<&ContributionRow::updated_at>("updated_at"));
 }
 
 struct AuditRow {
@@ -143,13 +120,9 @@ struct AuditRow {
 };
 constexpr auto record_fields(std::type_identity<AuditRow>) {
   return json::describe<AuditRow>(
-      "AuditRow",
-      json::field<&AuditRow::id>("id"),
-      json::field<&AuditRow::contribution_id>("contribution_id"),
-      json::field<&AuditRow::action>("action"),
-      json::field<&AuditRow::actor>("actor"),
-      json::field<&AuditRow::detail_json>("detail_json"),
-      json::field<&AuditRow::created_at>("created_at"));
+      "AuditRow", json::field<&AuditRow::id>("id"), json::field<&AuditRow::contribution_id>("contribution_id"),
+      json::field<&AuditRow::action>("action"), json::field<&AuditRow::actor>("actor"),
+      json::field<&AuditRow::detail_json>("detail_json"), json::field<&AuditRow::created_at>("created_at"));
 }
 
 struct BackupData {
@@ -163,11 +136,8 @@ struct BackupData {
 };
 constexpr auto record_fields(std::type_identity<BackupData>) {
   return json::describe<BackupData>(
-      "BackupData",
-      json::field<&BackupData::households>("households"),
-      json::field<&BackupData::members>("members"),
-      json::field<&BackupData::funds>("funds"),
-      json::field<&BackupData::pledges>("pledges"),
+      "BackupData", json::field<&BackupData::households>("households"), json::field<&BackupData::members>("members"),
+      json::field<&BackupData::funds>("funds"), json::field<&BackupData::pledges>("pledges"),
       json::field<&BackupData::contributions>("contributions"),
       json::field<&BackupData::contribution_audit>("contribution_audit"));
 }
@@ -183,13 +153,9 @@ struct DesktopBackup {
 };
 constexpr auto record_fields(std::type_identity<DesktopBackup>) {
   return json::describe<DesktopBackup>(
-      "DesktopBackup",
-      json::field<&DesktopBackup::format>("format"),
-      json::field<&DesktopBackup::version>("version"),
-      json::field<&DesktopBackup::exported_at>("exported_at"),
-      json::field<&DesktopBackup::church_name>("church_name"),
-      json::field<&DesktopBackup::checksum_sha256>("checksum_sha256"),
-      json::field<&DesktopBackup::data>("data"));
+      "DesktopBackup", json::field<&DesktopBackup::format>("format"), json::field<&DesktopBackup::version>("version"),
+      json::field<&DesktopBackup::exported_at>("exported_at"), json::field<&DesktopBackup::church_name>("church_name"),
+      json::field<&DesktopBackup::checksum_sha256>("checksum_sha256"), json::field<&DesktopBackup::data>("data"));
 }
 
 }  // namespace awf::backup

@@ -48,8 +48,7 @@ Result<BackupData> read_backup_data(db::Connection& conn) {
   return d;
 }
 
-Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name,
-                                       const core::Clock& clock) {
+Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name, const core::Clock& clock) {
   DesktopBackup backup;
   AWF_TRY_ASSIGN(backup.data, read_backup_data(conn));
   backup.format = kBackupFormat;

@@ -34,8 +34,7 @@ Result<Row> read_row(const db::Statement& row) {
 
 template <json::Described Row>
 Status bind_row(db::Statement& stmt, const Row& record) {
-  return std::apply([&](const auto&... f) { return stmt.bind_all(f.of(record)...); },
-                    json::kRecordFields<Row>.fields);
+  return std::apply([&](const auto&... f) { return stmt.bind_all(f.of(record)...); }, json::kRecordFields<Row>.fields);
 }
 
 }  // namespace awf::backup

@@ -18,10 +18,14 @@ namespace awf::bridge {
 // Converts one present JSON value to T, or the reason ("invalid type: …, expected …").
 template <class T>
 Result<T> convert_argument(const nlohmann::json& value);
-template <> Result<std::string> convert_argument<std::string>(const nlohmann::json& value);
-template <> Result<std::int64_t> convert_argument<std::int64_t>(const nlohmann::json& value);
-template <> Result<std::int32_t> convert_argument<std::int32_t>(const nlohmann::json& value);
-template <> Result<bool> convert_argument<bool>(const nlohmann::json& value);
+template <>
+Result<std::string> convert_argument<std::string>(const nlohmann::json& value);
+template <>
+Result<std::int64_t> convert_argument<std::int64_t>(const nlohmann::json& value);
+template <>
+Result<std::int32_t> convert_argument<std::int32_t>(const nlohmann::json& value);
+template <>
+Result<bool> convert_argument<bool>(const nlohmann::json& value);
 
 // A key as a template argument, so a command's whole argument list is a type.
 template <std::size_t N>
@@ -57,9 +61,9 @@ std::string missing_key_reason(std::string_view command, std::string_view key);
 // A required text is handed to the body as a reference to the request's own string, so a
 // backup's text of many megabytes is never copied on its way in.
 template <class Param>
-auto decode(std::string_view command, const nlohmann::json& args) -> Result<
-    std::conditional_t<std::is_same_v<typename Param::value_type, std::string> && !Param::optional,
-                       std::reference_wrapper<const std::string>, typename Param::value_type>> {
+auto decode(std::string_view command, const nlohmann::json& args)
+    -> Result<std::conditional_t<std::is_same_v<typename Param::value_type, std::string> && !Param::optional,
+                                 std::reference_wrapper<const std::string>, typename Param::value_type>> {
   using T = typename Param::value_type;
   const nlohmann::json* v = find_key(args, Param::key);
   if constexpr (std::is_same_v<T, std::string> && !Param::optional) {

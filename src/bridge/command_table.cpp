@@ -46,15 +46,15 @@ constexpr Command kCommands[] = {
     {"list_members", run_command<&commands::list_members>},
     {"create_member", run_command<&commands::create_member, Text<"first_name">, Text<"last_name">,
                                   OptionalText<"household_id">, OptionalText<"email">, OptionalText<"phone">>},
-    {"update_member", run_command<&commands::update_member, Text<"id">, Text<"first_name">, Text<"last_name">,
-                                  OptionalText<"household_id">, OptionalText<"email">, OptionalText<"phone">,
-                                  Flag<"active">>},
+    {"update_member",
+     run_command<&commands::update_member, Text<"id">, Text<"first_name">, Text<"last_name">,
+                 OptionalText<"household_id">, OptionalText<"email">, OptionalText<"phone">, Flag<"active">>},
     {"list_funds", run_command<&commands::list_funds>},
 
     {"list_contributions", run_command<&commands::list_contributions, OptionalI64<"limit">>},
-    {"record_contribution", run_command<&commands::record_contribution, Text<"member_id">, Text<"fund_id">,
-                                        I64<"amount_cents">, Text<"gift_date">, Text<"method">, OptionalText<"memo">,
-                                        OptionalText<"pledge_id">>},
+    {"record_contribution",
+     run_command<&commands::record_contribution, Text<"member_id">, Text<"fund_id">, I64<"amount_cents">,
+                 Text<"gift_date">, Text<"method">, OptionalText<"memo">, OptionalText<"pledge_id">>},
     {"correct_contribution", run_command<&commands::correct_contribution, Text<"id">, I64<"amount_cents">,
                                          Text<"gift_date">, Text<"fund_id">, OptionalText<"memo">>},
     {"void_contribution", run_command<&commands::void_contribution, Text<"id">, Text<"reason">>},
@@ -69,12 +69,11 @@ constexpr Command kCommands[] = {
     {"export_backup", run_command<&backup::export_backup>},
     {"import_backup", run_command<&backup::import_backup, Text<"backup_json">, Flag<"replace">>},
     {"export_backup_encrypted", run_command<&backup::export_backup_encrypted, Text<"password">>},
-    {"import_backup_encrypted", run_command<&backup::import_backup_encrypted, Text<"backup_json">,
-                                            Text<"password">, Flag<"replace">>},
+    {"import_backup_encrypted",
+     run_command<&backup::import_backup_encrypted, Text<"backup_json">, Text<"password">, Flag<"replace">>},
 
     {"preview_online_import", run_command<&online_import::preview_online_import, Text<"backup_json">>},
-    {"import_online_backup", run_command<&online_import::import_online_backup, Text<"backup_json">,
-                                         Flag<"replace">>},
+    {"import_online_backup", run_command<&online_import::import_online_backup, Text<"backup_json">, Flag<"replace">>},
 };
 
 static_assert(names_are_unique(kCommands), "a command name is listed twice");

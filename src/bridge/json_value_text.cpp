@@ -15,7 +15,8 @@ std::string describe_json_value(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
     case nlohmann::json::value_t::number_float:
       return fmt::format("floating point `{}`", core::shortest_float_text(value.get<double>()));
-    case nlohmann::json::value_t::string: return "string " + core::quote_for_message(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::string:
+      return "string " + core::quote_for_message(value.get_ref<const std::string&>());
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "bytes";

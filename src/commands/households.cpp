@@ -1,10 +1,10 @@
 #include "commands/households.hpp"
 
 #include "access/session.hpp"
-#include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/rows.hpp"
 
 namespace awf::commands {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "access/session.hpp"
 #include "core/json_nullable.hpp"
-#include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/rows.hpp"
 
 namespace awf::commands {
 

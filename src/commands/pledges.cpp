@@ -1,10 +1,10 @@
 #include "commands/pledges.hpp"
 
 #include "access/session.hpp"
-#include "db/rows.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/rows.hpp"
 #include "reports/totals_check.hpp"
 
 namespace awf::commands {

@@ -69,8 +69,8 @@ Error Statement::parameter_count_error(std::size_t given, int needed) {
 
 Error Statement::column_type_error(int col) const {
   const char* name = sqlite3_column_name(stmt_.get(), col);
-  return fail(fmt::format("Invalid column type {} at index: {}, name: {}", storage_class_name(column_type(col)),
-                          col, name ? name : ""));
+  return fail(fmt::format("Invalid column type {} at index: {}, name: {}", storage_class_name(column_type(col)), col,
+                          name ? name : ""));
 }
 
 Status Statement::bind(int index, std::string_view text) {

@@ -37,8 +37,7 @@ constexpr const char* kInsertAssumedStatus =
 // Makes the connection reload the statistics it has just been given.
 constexpr const char* kReloadStatistics = "ANALYZE sqlite_schema;";
 
-constexpr const char* kStatisticsExist =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
+constexpr const char* kStatisticsExist = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
 constexpr const char* kStatusStatisticsExist = "SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status'";
 // Each table with the row count its statistics record (the first number of a stat text; the
 // largest over its indexes, as a bounded ANALYZE estimates each index separately), NULL when
@@ -96,7 +95,8 @@ bool far_apart(std::int64_t recorded, std::int64_t current) {
 Status ensure_child_key_indexes(Connection& conn) {
   // One at a time: a file that lacks one of the tables still gains the other indexes.
   Status first_failure;
-  for (const std::span<const char* const> list : {std::span<const char* const>(kChildKeyIndexes), std::span<const char* const>(kQueryIndexes)}) {
+  for (const std::span<const char* const> list :
+       {std::span<const char* const>(kChildKeyIndexes), std::span<const char* const>(kQueryIndexes)}) {
     for (const char* sql : list) {
       Status status = conn.execute_batch(sql);
       if (!status && first_failure) first_failure = std::move(status);

@@ -58,7 +58,9 @@ constexpr RecordFields<Record, Fields...> describe(std::string_view name, Fields
 }
 
 template <class T>
-concept Described = requires { record_fields(std::type_identity<T>{}); };
+concept Described = requires {
+  record_fields(std::type_identity<T>{});
+};
 
 template <class Record>
 inline constexpr auto kRecordFields = record_fields(std::type_identity<Record>{});

@@ -87,9 +87,9 @@ bool read_field(JsonCursor& cur, typename F::Record& out) {
 template <class Record>
 inline constexpr auto kFieldDescriptions = std::apply(
     [](const auto&... f) {
-      return std::array<FieldDescription<Record>, sizeof...(f)>{FieldDescription<Record>{
-          f.name, !kIsOptional<typename std::remove_cvref_t<decltype(f)>::Type>,
-          &read_field<std::remove_cvref_t<decltype(f)>>}...};
+      return std::array<FieldDescription<Record>, sizeof...(f)>{
+          FieldDescription<Record>{f.name, !kIsOptional<typename std::remove_cvref_t<decltype(f)>::Type>,
+                                   &read_field<std::remove_cvref_t<decltype(f)>>}...};
     },
     kRecordFields<Record>.fields);
 

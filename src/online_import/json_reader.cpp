@@ -64,18 +64,12 @@ bool JsonReader::read_literal(std::string_view word) {
 
 bool JsonReader::skip_value() {
   switch (peek()) {
-    case '{':
-      return read_object([this](std::string_view) { return skip_value(); });
-    case '[':
-      return read_array([this] { return skip_value(); });
-    case '"':
-      return scan_string(nullptr, 0, nullptr);
-    case 't':
-      return read_literal("true");
-    case 'f':
-      return read_literal("false");
-    case 'n':
-      return read_literal("null");
+    case '{': return read_object([this](std::string_view) { return skip_value(); });
+    case '[': return read_array([this] { return skip_value(); });
+    case '"': return scan_string(nullptr, 0, nullptr);
+    case 't': return read_literal("true");
+    case 'f': return read_literal("false");
+    case 'n': return read_literal("null");
     default: {
       std::optional<std::int64_t> ignored;
       return read_number(ignored);
@@ -148,8 +142,7 @@ bool JsonReader::scan_string(std::string* out, std::size_t limit, bool* overlong
           keep([code](std::string& s) { append_utf8(s, code); });
           continue;
         }
-        default:
-          return false;
+        default: return false;
       }
       keep([plain](std::string& s) { s += plain; });
       continue;

@@ -20,10 +20,19 @@ inline constexpr const char* kInvalidJsonText = "Invalid JSON.";
 inline constexpr int kMaxNestingDepth = 512;
 
 // Root sections of the web edition that this program does not import, in reporting order.
-inline constexpr std::array<std::string_view, 13> kUnsupportedSections = {
-    "accounts", "expenses",     "deposits",     "budgets",         "events",
-    "services", "teams",        "songs",        "websiteCards",    "websitePages",
-    "formResponses", "stripeCustomerId", "stripeSubscriptionId"};
+inline constexpr std::array<std::string_view, 13> kUnsupportedSections = {"accounts",
+                                                                          "expenses",
+                                                                          "deposits",
+                                                                          "budgets",
+                                                                          "events",
+                                                                          "services",
+                                                                          "teams",
+                                                                          "songs",
+                                                                          "websiteCards",
+                                                                          "websitePages",
+                                                                          "formResponses",
+                                                                          "stripeCustomerId",
+                                                                          "stripeSubscriptionId"};
 
 // Where a root array starts in the text; empty when the key is missing or holds no array.
 using SectionStart = std::optional<std::size_t>;

@@ -47,14 +47,14 @@ constexpr std::size_t kDateChars = 10;
 
 // The keys each element is read for, and their positions in the element's fields.
 constexpr std::array<std::string_view, 2> kHouseholdKeys = {"id", "name"};
-constexpr std::array<std::string_view, 7> kPersonKeys = {"id",       "householdId", "firstName", "lastName",
-                                                         "email",    "phone",       "active"};
+constexpr std::array<std::string_view, 7> kPersonKeys = {"id",    "householdId", "firstName", "lastName",
+                                                         "email", "phone",       "active"};
 constexpr std::array<std::string_view, 2> kFundKeys = {"id", "name"};
 constexpr std::array<std::string_view, 2> kCategoryKeys = {"id", "fundId"};
 constexpr std::array<std::string_view, 2> kBatchKeys = {"date", "contributions"};
-constexpr std::array<std::string_view, 7> kGiftKeys = {"id", "personId", "categoryId", "fundId",
-                                                       "amountCents", "type", "memo"};
-constexpr std::array<std::string_view, 7> kPledgeKeys = {"id", "personId", "categoryId", "amountCents",
+constexpr std::array<std::string_view, 7> kGiftKeys = {"id",          "personId", "categoryId", "fundId",
+                                                       "amountCents", "type",     "memo"};
+constexpr std::array<std::string_view, 7> kPledgeKeys = {"id",    "personId",  "categoryId", "amountCents",
                                                          "notes", "startDate", "endDate"};
 enum { kId = 0, kName = 1 };
 enum { kHouseholdId = 1, kFirstName, kLastName, kEmail, kPhone, kActive };
@@ -165,8 +165,7 @@ Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, con
     const std::string* notes = pledge[kNotes].string();
     AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, pledge[kCategoryId]),
                             notes && !notes->empty() ? std::string_view(*notes) : std::string_view("Imported pledge"),
-                            *target, date_or_import_day(pledge[kStartDate], ts), pledge[kEndDate].optional_text(),
-                            ts));
+                            *target, date_or_import_day(pledge[kStartDate], ts), pledge[kEndDate].optional_text(), ts));
     AWF_TRY(insert.execute());
     ++written;
     return {};

@@ -30,8 +30,7 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
   std::optional<std::string> body = decode_asset(*asset);
   if (!body) {
-    g_autoptr(GError) error =
-        g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "The stored copy of %s is damaged", uri);
+    g_autoptr(GError) error = g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "The stored copy of %s is damaged", uri);
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
@@ -51,8 +50,8 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* context, const std::string& policy) {
-  webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app_request,
-                                         const_cast<std::string*>(&policy), nullptr);
+  webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app_request, const_cast<std::string*>(&policy),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);

@@ -42,8 +42,9 @@ constexpr const char* kStagedSaveKey = "awf-staged-save";
 void free_staged(gpointer data) { std::unique_ptr<StagedSave> owned(static_cast<StagedSave*>(data)); }
 
 void show_save_failure(GtkWindow* parent, const char* reason) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "The file could not be saved.");
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "The file could not be saved.");
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
@@ -94,9 +95,9 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer parent) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      "Save File", dialog_parent(download, static_cast<GtkWindow*>(parent)), GTK_FILE_CHOOSER_ACTION_SAVE,
-      "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new("Save File", dialog_parent(download, static_cast<GtkWindow*>(parent)),
+                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);

@@ -39,8 +39,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;

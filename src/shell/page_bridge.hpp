@@ -33,8 +33,8 @@ class PageBridge {
   std::string answer(std::string_view message_json);
 
  private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
 
   GObjectPtr<WebKitUserContentManager> manager_;
   gulong handler_id_ = 0;

@@ -36,8 +36,7 @@ class Program {
   }
 
   void start() {
-    auto window = MainWindow::create(config_.windows.front(), config_.content_security_policy,
-                                     [] { gtk_main_quit(); });
+    auto window = MainWindow::create(config_.windows.front(), config_.content_security_policy, [] { gtk_main_quit(); });
     if (!window) return stop("Failed to setup app: " + window.error());
     window_ = std::move(window).value();
 
@@ -55,7 +54,7 @@ class Program {
   }
 
   ShellConfig config_;
-  std::unique_ptr<AppState> state_;      // outlives the window that serves requests from it
+  std::unique_ptr<AppState> state_;  // outlives the window that serves requests from it
   std::unique_ptr<MainWindow> window_;
   int exit_status_ = 0;
 };

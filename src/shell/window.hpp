@@ -44,7 +44,7 @@ class MainWindow {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<PageBridge> bridge_;
-  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
 };
 

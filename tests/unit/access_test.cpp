@@ -31,7 +31,8 @@ TEST(SetupChurch, StoresTrimmedNameAndPhcHashThenStaysLocked) {
 
   const std::string phc = app.text("SELECT admin_pin_hash FROM church_profile");
   EXPECT_EQ(phc.size(), 97u);
-  EXPECT_TRUE(std::regex_match(phc, std::regex(R"(^\$argon2id\$v=19\$m=19456,t=2,p=1\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}$)")))
+  EXPECT_TRUE(
+      std::regex_match(phc, std::regex(R"(^\$argon2id\$v=19\$m=19456,t=2,p=1\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}$)")))
       << phc;
   EXPECT_EQ(app.text("SELECT created_at FROM church_profile"), "2026-03-01T10:00:00+00:00");
   EXPECT_EQ(app.error("create_household", {{"name", "Smith"}}).empty(), false);
@@ -39,7 +40,8 @@ TEST(SetupChurch, StoresTrimmedNameAndPhcHashThenStaysLocked) {
 
 TEST(SetupChurch, RefusalsWriteNothing) {
   TestApp app;
-  EXPECT_EQ(app.error("setup_church", {{"name", "Grace"}, {"admin_pin", "12345"}}), "PIN must be at least 6 characters.");
+  EXPECT_EQ(app.error("setup_church", {{"name", "Grace"}, {"admin_pin", "12345"}}),
+            "PIN must be at least 6 characters.");
   // Five characters of two bytes each are still five characters.
   EXPECT_EQ(app.error("setup_church", {{"name", "Grace"}, {"admin_pin", "\u00E9\u00E9\u00E9\u00E9\u00E9"}}),
             "PIN must be at least 6 characters.");
@@ -48,7 +50,8 @@ TEST(SetupChurch, RefusalsWriteNothing) {
   app.ok("setup_church", {{"name", "   "}, {"admin_pin", "123456"}});
   EXPECT_EQ(app.text("SELECT name FROM church_profile"), "");
   EXPECT_EQ(app.error("setup_church", {{"name", "Other"}, {"admin_pin", "1"}}), "Church profile already configured.");
-  EXPECT_EQ(app.error("setup_church", {{"name", "Other"}, {"admin_pin", "654321"}}), "Church profile already configured.");
+  EXPECT_EQ(app.error("setup_church", {{"name", "Other"}, {"admin_pin", "654321"}}),
+            "Church profile already configured.");
   app.ok("unlock_session", {{"admin_pin", "123456"}});  // the first PIN stays in force
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 3);
 }

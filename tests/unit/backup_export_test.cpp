@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -130,7 +130,9 @@ TEST(BackupWriter, WritesWholeSignedRangeAndChecksumsRawUtf8) {
   data.funds = {{"lo", "Caf\xc3\xa9", std::numeric_limits<std::int64_t>::min()}};
   data.pledges = {{"p", "m", "f", "L", std::numeric_limits<std::int64_t>::max(), "2026-01-01", std::nullopt, "c", "u"}};
   const std::string compact = compact_text(data);
-  EXPECT_NE(compact.find(R"({"id":"lo","name":"Caf)" "\xc3\xa9" R"(","sort_order":-9223372036854775808})"),
+  EXPECT_NE(compact.find(R"({"id":"lo","name":"Caf)"
+                         "\xc3\xa9"
+                         R"(","sort_order":-9223372036854775808})"),
             std::string::npos)
       << compact;
   EXPECT_NE(compact.find(R"("target_cents":9223372036854775807,)"), std::string::npos) << compact;
@@ -155,7 +157,8 @@ TEST(BackupExport, QueriesSelectEachRecordsFieldsInOrder) {
     auto stmt = app.raw_db().prepare(backup::kExportQueries[t]);
     ASSERT_TRUE(stmt.ok()) << stmt.error();
     std::vector<std::string> columns;
-    for (int i = 0; i < sqlite3_column_count(stmt->raw()); ++i) columns.emplace_back(sqlite3_column_name(stmt->raw(), i));
+    for (int i = 0; i < sqlite3_column_count(stmt->raw()); ++i)
+      columns.emplace_back(sqlite3_column_name(stmt->raw(), i));
     EXPECT_EQ(columns, fields[t]) << backup::kExportQueries[t];
   }
 }
@@ -170,10 +173,9 @@ TEST(BackupExport, BeforeSetupUsesDefaultNameAndDefaultFunds) {
   EXPECT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["exported_at"], "2026-03-01T10:00:00+00:00");
   EXPECT_EQ(doc["church_name"], "Church");
-  EXPECT_EQ(doc["data"]["funds"].dump(),
-            R"([{"id":"fund_tithe","name":"Tithes","sort_order":0},)"
-            R"({"id":"fund_offering","name":"Offerings","sort_order":1},)"
-            R"({"id":"fund_missions","name":"Missions","sort_order":2}])");
+  EXPECT_EQ(doc["data"]["funds"].dump(), R"([{"id":"fund_tithe","name":"Tithes","sort_order":0},)"
+                                         R"({"id":"fund_offering","name":"Offerings","sort_order":1},)"
+                                         R"({"id":"fund_missions","name":"Missions","sort_order":2}])");
   EXPECT_NE(text.find("\n    \"households\": [],\n"), std::string::npos);
 }
 
@@ -182,7 +184,9 @@ TEST(BackupExport, CarriesEveryRowAsStoredWithChecksumOfTheRecords) {
   app.setup_and_unlock("Grace \"Chapel\"");
   app.ok("lock_session");  // the export needs no unlocked session
   app.exec(R"(
-    INSERT INTO households VALUES ('h_a', 'adams', 'c', 'u'), ('h_z', 'Zion', 'c', 'u'), ('h_e', ')" "\xc3\x89glise" R"(', 'c', 'u');
+    INSERT INTO households VALUES ('h_a', 'adams', 'c', 'u'), ('h_z', 'Zion', 'c', 'u'), ('h_e', ')"
+           "\xc3\x89glise"
+           R"(', 'c', 'u');
     INSERT INTO members VALUES ('m1', NULL, 'Ann', 'Lee', NULL, NULL, 2, 'c', 'u'),
                                ('m2', 'h_a', ' Bo ', 'Yu', 'b@x', '555', 0, 'c', 'u');
     UPDATE funds SET sort_order = -5 WHERE id = 'fund_missions';
@@ -232,7 +236,8 @@ TEST(BackupExport, ColumnOfAnotherStorageClassFailsTheWholeExport) {
     const char* error;
   };
   const Case cases[] = {
-      {"INSERT INTO contributions VALUES ('c1', 'm', 'f', NULL, 5.5, 'd', 'CASH', NULL, 'POSTED', NULL, NULL, 'c', 'u')",
+      {"INSERT INTO contributions VALUES ('c1', 'm', 'f', NULL, 5.5, 'd', 'CASH', NULL, 'POSTED', NULL, NULL, 'c', "
+       "'u')",
        "Invalid column type Real at index: 4, name: amount_cents"},
       {"INSERT INTO households VALUES ('h1', x'41', 'c', 'u')", "Invalid column type Blob at index: 1, name: name"},
       {"INSERT INTO members VALUES ('m1', NULL, 'A', 'B', x'00', NULL, 1, 'c', 'u')",

@@ -158,8 +158,9 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
   TestApp app;
   app.setup_and_unlock();
   app.exec(kFixtureSql);
-  app.exec("INSERT INTO households VALUES ('h9', 'Only here', 'c', 'u');"
-            "INSERT INTO members VALUES ('m9', 'h9', 'Ed', 'Here', NULL, NULL, 1, 'c', 'u');");
+  app.exec(
+      "INSERT INTO households VALUES ('h9', 'Only here', 'c', 'u');"
+      "INSERT INTO members VALUES ('m9', 'h9', 'Ed', 'Here', NULL, NULL, 1, 'c', 'u');");
   const std::string before = app.dump_tables();
 
   for (const Case& c : cases) {
@@ -319,9 +320,10 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
     if (c.error.empty()) {
       ASSERT_TRUE(reply.ok) << reply.error;
       EXPECT_EQ(dump_records(target), dump_records(source));
-      ASSERT_TRUE(target.raw_db().execute_batch("DELETE FROM contribution_audit; DELETE FROM contributions;"
-                                                "DELETE FROM pledges; DELETE FROM members; DELETE FROM households;"
-                                                "DELETE FROM funds WHERE id = 'fund_build';")
+      ASSERT_TRUE(target.raw_db()
+                      .execute_batch("DELETE FROM contribution_audit; DELETE FROM contributions;"
+                                     "DELETE FROM pledges; DELETE FROM members; DELETE FROM households;"
+                                     "DELETE FROM funds WHERE id = 'fund_build';")
                       .ok());
     } else {
       EXPECT_FALSE(reply.ok);

@@ -64,16 +64,14 @@ TEST(BackupRecords, RecordFaultsAreNamedAndPlaced) {
        "invalid length 8, expected struct MemberRow with 9 elements at line 1 column 37"},
       {"[\"m\",null,\"F\",\"L\",null,null,true,\"c\"\n ]",
        "invalid length 8, expected struct MemberRow with 9 elements at line 2 column 2"},
-      {R"(["m",null,"F","L",null,null,true,"c","u", "extra"])",
-       "trailing characters at line 1 column 43"},
+      {R"(["m",null,"F","L",null,null,true,"c","u", "extra"])", "trailing characters at line 1 column 43"},
       {R"(["m",null,"F","L",null,null,true,"c","u",])", "trailing comma at line 1 column 42"},
       {R"(["m",null,"F","L",null,null,1,"c","u"])",
        "invalid type: integer `1`, expected a boolean at line 1 column 29"},
       {R"({"id":"m","ID":"x","Id":"y"})", "missing field `first_name` at line 1 column 28"},
       {R"({"first_name":"F"})", "missing field `id` at line 1 column 18"},
       {R"({"email":null,"email":"e"})", "duplicate field `email` at line 1 column 21"},
-      {R"({"x":1,"x":2,"active":"yes"})",
-       "invalid type: string \"yes\", expected a boolean at line 1 column 27"},
+      {R"({"x":1,"x":2,"active":"yes"})", "invalid type: string \"yes\", expected a boolean at line 1 column 27"},
       {R"({"active":true,"active" )", "duplicate field `active` at line 1 column 24"},
       {R"({"\udc00":1})", "lone leading surrogate in hex escape at line 1 column 8"},
       {"5", "invalid type: integer `5`, expected struct MemberRow at line 1 column 1"},
@@ -84,10 +82,11 @@ TEST(BackupRecords, RecordFaultsAreNamedAndPlaced) {
 TEST(BackupRecords, MissingFieldsAreReportedInFieldOrderAfterValueFaults) {
   EXPECT_EQ(run<AuditRow>(R"({"created_at":"c","id":"a","contribution_id":"g","action":"CREATE"})").fault,
             "missing field `actor` at line 1 column 67");
-  EXPECT_EQ(run<ContributionRow>(
-                R"({"id":"g","member_id":"m","fund_id":"f","amount_cents":1,"method":"CASH","created_at":"c","updated_at":"u"})")
-                .fault,
-            "missing field `gift_date` at line 1 column 107");
+  EXPECT_EQ(
+      run<ContributionRow>(
+          R"({"id":"g","member_id":"m","fund_id":"f","amount_cents":1,"method":"CASH","created_at":"c","updated_at":"u"})")
+          .fault,
+      "missing field `gift_date` at line 1 column 107");
   // A wrongly typed value is met before the brace where missing fields are found.
   EXPECT_EQ(run<FundRow>(R"({"sort_order":"1"})").fault,
             "invalid type: string \"1\", expected i64 at line 1 column 17");
@@ -134,7 +133,8 @@ TEST(BackupRecords, KeyMatchersCompareNamesByteForByte) {
   EXPECT_EQ(json::match_field(json::description_of<PledgeRow>(), "end_date"), 6u);
   EXPECT_EQ(json::match_field(json::description_of<ContributionRow>(), "void_reason"), 10u);
   EXPECT_EQ(json::match_field(json::description_of<AuditRow>(), "detail_json"), 4u);
-  for (std::string_view key : {"ID", "Id", "id ", "", "active\0"}) EXPECT_EQ(json::match_field(json::description_of<HouseholdRow>(), key), 4u) << key;
+  for (std::string_view key : {"ID", "Id", "id ", "", "active\0"})
+    EXPECT_EQ(json::match_field(json::description_of<HouseholdRow>(), key), 4u) << key;
   EXPECT_EQ(json::match_field(json::description_of<ContributionRow>(), "Status"), 13u);
   EXPECT_EQ(json::match_field(json::description_of<BackupData>(), "households"), 0u);
 }

@@ -115,15 +115,18 @@ DesktopBackup expected_backup() {
   b.exported_at = "2026-03-01T10:00:00+00:00";
   b.church_name = "St. Ren\xC3\xA9's \"Chapel\"";
   b.checksum_sha256 = std::string(64, '0');
-  b.data.households = {{"h1", "\xC3\x85" "berg\tHouse\\", "2026-01-01T00:00:00+00:00", "2026-01-02T00:00:00+00:00"}};
+  b.data.households = {{"h1",
+                        "\xC3\x85"
+                        "berg\tHouse\\",
+                        "2026-01-01T00:00:00+00:00", "2026-01-02T00:00:00+00:00"}};
   b.data.members = {
       {"m1", "h1", "Ann", "Lee", "ann@example.org", std::nullopt, true, "c", "u"},
       {"m2", std::nullopt, "Bo", "", std::nullopt, "555\x1b", false, "c", "u"},
   };
   b.data.funds = {{"f1", "General", INT64_MIN}};
   b.data.pledges = {{"p1", "m1", "f1", "2026", 0, "2026-01-01", std::nullopt, "c", "u"}};
-  b.data.contributions = {{"g1", "m1", "f1", "p1", INT64_MAX, "2026-02-01", "CASH", "", "VOIDED", std::nullopt,
-                           std::nullopt, "c", "u"}};
+  b.data.contributions = {
+      {"g1", "m1", "f1", "p1", INT64_MAX, "2026-02-01", "CASH", "", "VOIDED", std::nullopt, std::nullopt, "c", "u"}};
   b.data.contribution_audit = {
       {"a1", "g1", "CREATE", "admin", R"({"amount_cents":500,"gift_date":"2026-02-01"})", "c"}};
   return b;
@@ -166,24 +169,25 @@ TEST(BackupReader, ReadsWhatTheWriterWrites) {
 
 // Other layouts of the same records read to the same record.
 TEST(BackupReader, AcceptsEveryEquivalentShape) {
-  const std::string positional_rows = replaced(
-      replaced(kPretty,
-               R"({
+  const std::string positional_rows =
+      replaced(replaced(kPretty,
+                        R"({
         "id": "f1",
         "name": "General",
         "sort_order": -9223372036854775808
       })",
-               R"(["f1","General",-9223372036854775808])"),
-      R"({
+                        R"(["f1","General",-9223372036854775808])"),
+               R"({
         "id": "h1",
         "name": "Åberg\tHouse\\",
         "created_at": "2026-01-01T00:00:00+00:00",
         "updated_at": "2026-01-02T00:00:00+00:00"
       })",
-      R"({ "updated_at": "2026-01-02T00:00:00+00:00", "\u0069d": "h1", "ID": 1, "Id": [],
+               R"({ "updated_at": "2026-01-02T00:00:00+00:00", "\u0069d": "h1", "ID": 1, "Id": [],
            "extra": {"a": [1, 2.5e3, -0, "\ud800", "\udc00", null, true, false, {}, [[]]]}, "extra": 7,
            "name": "\u00c5berg\u0009House\\", "created_at": "2026-01-01T00:00:00+00:00"})");
-  const std::string without_optionals = replaced(replaced(kPretty, R"("phone": null,)", ""), R"("end_date": null,)", "");
+  const std::string without_optionals =
+      replaced(replaced(kPretty, R"("phone": null,)", ""), R"("end_date": null,)", "");
   const std::string crlf = [] {
     std::string out;
     for (char c : kPretty) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -204,8 +208,8 @@ TEST(BackupReader, AcceptsEveryEquivalentShape) {
   };
   cases[4].input = replaced(positional_data, R"("households": )", "");
   // the positional data record takes the lists without their keys
-  for (const char* key : {R"("members": )", R"("funds": )", R"("pledges": )", R"("contributions": )",
-                          R"("contribution_audit": )"}) {
+  for (const char* key :
+       {R"("members": )", R"("funds": )", R"("pledges": )", R"("contributions": )", R"("contribution_audit": )"}) {
     cases[4].input = replaced(cases[4].input, key, "");
   }
   for (const Case& c : cases) {
@@ -227,7 +231,8 @@ TEST(BackupReader, SkipsUnknownValuesNestedThousandsDeep) {
   std::string objects = R"({"format":"f","junk":)";
   for (int i = 0; i < kDepth; ++i) objects += R"({"a":[)";
   objects += "1";
-  EXPECT_EQ(error_of(read_backup_text(objects)), fmt::format("EOF while parsing a list at line 1 column {}", objects.size()));
+  EXPECT_EQ(error_of(read_backup_text(objects)),
+            fmt::format("EOF while parsing a list at line 1 column {}", objects.size()));
 }
 
 // Faults of the pretty document, at the line and column of the exported layout.
@@ -264,8 +269,7 @@ TEST(BackupReader, PositionsFaultsInThePrettyDocument) {
        "invalid type: floating point `-0.0`, expected i64 at line 53 column 26"},
       {replaced(kPretty, R"("target_cents": 0)", R"("target_cents": 1e2)"),
        "invalid type: floating point `100.0`, expected i64 at line 53 column 27"},
-      {replaced(kPretty, R"("target_cents": 0)", R"("target_cents": 01)"),
-       "invalid number at line 53 column 26"},
+      {replaced(kPretty, R"("target_cents": 0)", R"("target_cents": 01)"), "invalid number at line 53 column 26"},
       {replaced(kPretty, R"("target_cents": 0)", R"("target_cents": "5")"),
        "invalid type: string \"5\", expected i64 at line 53 column 27"},
       {replaced(kPretty, R"("amount_cents": 9223372036854775807)", R"("amount_cents": 1e400)"),
@@ -274,12 +278,10 @@ TEST(BackupReader, PositionsFaultsInThePrettyDocument) {
        "invalid type: floating point `18446744073709552000.0`, expected i64 at line 66 column 44"},
       {replaced(kPretty, "      }\n    ],\n    \"members\"", "      },\n    ],\n    \"members\""),
        "trailing comma at line 15 column 5"},
-      {replaced(kPretty, R"("id": "a1",)", R"("id": "a1", "unknown": [1,],)"),
-       "expected value at line 79 column 35"},
+      {replaced(kPretty, R"("id": "a1",)", R"("id": "a1", "unknown": [1,],)"), "expected value at line 79 column 35"},
       {replaced(kPretty, R"("id": "a1",)", R"("id": "a1", "unknown": {"a": 1,},)"),
        "key must be a string at line 79 column 40"},
-      {replaced(kPretty, R"("id": "a1",)", R"("id": "a1", "id": null,)"),
-       "duplicate field `id` at line 79 column 24"},
+      {replaced(kPretty, R"("id": "a1",)", R"("id": "a1", "id": null,)"), "duplicate field `id` at line 79 column 24"},
       {replaced(kPretty, R"("phone": null,)", R"("phone": null, "phone": "x",)"),
        "duplicate field `phone` at line 23 column 30"},
       {replaced(kPretty, R"("church_name": "St. Ren\u00e9's)", R"("church_name": "St. René's"x)"),
@@ -333,7 +335,8 @@ TEST(BackupReader, RefusesDocumentsOfTheWrongShape) {
       {"[\"f\",1,\"e\",\"c\",\"s\",[[],[],[],[],[],[]],", "trailing characters at line 1 column 39"},
       {"[\"f\",1,\"e\",\"c\",\"s\",[[],[],[],[],[],[]] x", "trailing characters at line 1 column 40"},
       {"[\"f\",1,\"e\",\"c\",\"s\",[[],[],[],[],[],[]]", "EOF while parsing a list at line 1 column 38"},
-      {"[\"f\",1,\"e\",\"c\",\"s\",[[],[],[],[],[]]]", "invalid length 5, expected struct BackupData with 6 elements at line 1 column 35"},
+      {"[\"f\",1,\"e\",\"c\",\"s\",[[],[],[],[],[]]]",
+       "invalid length 5, expected struct BackupData with 6 elements at line 1 column 35"},
       {"[\"f\",1,\"e\",\"c\",\"s\",[[],[],[],[],[],[]]] {}", "trailing characters at line 1 column 41"},
       {"[\"f\" 1]", "expected `,` or `]` at line 1 column 6"},
       {"[\"f\",", "EOF while parsing a value at line 1 column 5"},

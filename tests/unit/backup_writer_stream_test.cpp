@@ -16,8 +16,8 @@ BackupData many_rows() {
   BackupData data;
   for (int i = 0; i < 3000; ++i) {
     const std::string n = std::to_string(i);
-    data.households.push_back({"h" + n, "The \"" + n + "\"\\ household\t\x01", "2026-01-01T00:00:00+00:00",
-                               "2026-01-02T00:00:00+00:00"});
+    data.households.push_back(
+        {"h" + n, "The \"" + n + "\"\\ household\t\x01", "2026-01-01T00:00:00+00:00", "2026-01-02T00:00:00+00:00"});
     ContributionRow gift;
     gift.id = "c" + n;
     gift.member_id = "m" + n;

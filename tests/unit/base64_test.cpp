@@ -39,20 +39,20 @@ TEST(Base64, RoundTripsEveryByteValueAtEveryRemainder) {
 
 TEST(Base64, RefusesEverythingButTheCanonicalPaddedForm) {
   const char* bad[] = {
-      "Zg",         // padding missing
-      "Zg=",        // padding short
-      "Zg===",      // surplus padding
-      "Zm9=v",      // not a multiple of four
-      "Z===",       // a final group of one character
-      "====",       // padding only
-      "Zg==Zm8=",   // padding before the final group
-      "Z=g=",       // padding inside a group
-      "Zm 9v",      // space
-      "Zm9v\n",     // line break
-      "Zm\t9v",     // tab
-      "Zm9v-_==",   // URL-safe alphabet
-      "Zh==",       // unused bits set (one byte)
-      "Zm9=",       // unused bits set (two bytes)
+      "Zg",              // padding missing
+      "Zg=",             // padding short
+      "Zg===",           // surplus padding
+      "Zm9=v",           // not a multiple of four
+      "Z===",            // a final group of one character
+      "====",            // padding only
+      "Zg==Zm8=",        // padding before the final group
+      "Z=g=",            // padding inside a group
+      "Zm 9v",           // space
+      "Zm9v\n",          // line break
+      "Zm\t9v",          // tab
+      "Zm9v-_==",        // URL-safe alphabet
+      "Zh==",            // unused bits set (one byte)
+      "Zm9=",            // unused bits set (two bytes)
       "Zm9v\xc3\xa9==",  // a non-ASCII byte
   };
   for (const char* text : bad) EXPECT_FALSE(base64_decode(text).has_value()) << text;

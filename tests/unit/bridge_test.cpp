@@ -31,9 +31,9 @@ Status throws_exception(AppState&) { throw std::runtime_error("kaput"); }
 Status throws_other(AppState&) { throw 42; }
 
 constexpr bridge::Command kProbeTable[] = {
-    {"probe", bridge::run_command<&probe, Required<std::string, "text">, Required<std::int64_t, "big">,
-                                  Required<std::int32_t, "small">, Required<bool, "flag">,
-                                  Optional<std::string, "opt">>},
+    {"probe",
+     bridge::run_command<&probe, Required<std::string, "text">, Required<std::int64_t, "big">,
+                         Required<std::int32_t, "small">, Required<bool, "flag">, Optional<std::string, "opt">>},
     {"boom", bridge::run_command<&throws_exception>},
     {"odd", bridge::run_command<&throws_other>},
 };
@@ -64,8 +64,10 @@ TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
        R"(invalid args `big` for command `probe`: invalid type: string "2500", expected i64)"},
       {R"({"text":"t","big":"a\"b\\c\n"})",
        R"(invalid args `big` for command `probe`: invalid type: string "a\"b\\c\n", expected i64)"},
-      {R"({"text":"t","big":25.5})", "invalid args `big` for command `probe`: invalid type: floating point `25.5`, expected i64"},
-      {R"({"text":"t","big":2500.0})", "invalid args `big` for command `probe`: invalid type: floating point `2500.0`, expected i64"},
+      {R"({"text":"t","big":25.5})",
+       "invalid args `big` for command `probe`: invalid type: floating point `25.5`, expected i64"},
+      {R"({"text":"t","big":2500.0})",
+       "invalid args `big` for command `probe`: invalid type: floating point `2500.0`, expected i64"},
       {R"({"text":"t","big":9223372036854775808})",
        "invalid args `big` for command `probe`: invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"text":"t","big":1,"small":2147483648})",
@@ -74,9 +76,11 @@ TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
        "invalid args `small` for command `probe`: invalid value: integer `-2147483649`, expected i32"},
       {R"({"text":"t","big":1,"small":1,"flag":1})",
        "invalid args `flag` for command `probe`: invalid type: integer `1`, expected a boolean"},
-      {"{" + good + R"(,"opt":7})", "invalid args `opt` for command `probe`: invalid type: integer `7`, expected a string"},
+      {"{" + good + R"(,"opt":7})",
+       "invalid args `opt` for command `probe`: invalid type: integer `7`, expected a string"},
       // Several bad arguments: only the first in table order is named.
-      {R"({"small":"x","big":"y"})", "invalid args `text` for command `probe`: command probe missing required key text"},
+      {R"({"small":"x","big":"y"})",
+       "invalid args `text` for command `probe`: command probe missing required key text"},
   };
   for (const Case& c : cases) {
     const bridge::Reply reply = run(c.args);
@@ -115,14 +119,31 @@ TEST(Bridge, ExceptionInABodyBecomesARejection) {
 
 // The page's API, in its order: the table holds exactly these, and the page invokes no other.
 TEST(Bridge, TableHoldsExactlyThePageApi) {
-  const std::vector<std::string> api = {
-      "get_bootstrap_state", "setup_church", "unlock_session", "lock_session",
-      "list_households", "create_household", "list_members", "create_member", "update_member", "list_funds",
-      "list_contributions", "record_contribution", "correct_contribution", "void_contribution",
-      "list_contribution_audit",
-      "create_pledge", "pledge_balances", "financial_summary", "member_statement",
-      "export_backup", "import_backup", "export_backup_encrypted", "import_backup_encrypted",
-      "preview_online_import", "import_online_backup"};
+  const std::vector<std::string> api = {"get_bootstrap_state",
+                                        "setup_church",
+                                        "unlock_session",
+                                        "lock_session",
+                                        "list_households",
+                                        "create_household",
+                                        "list_members",
+                                        "create_member",
+                                        "update_member",
+                                        "list_funds",
+                                        "list_contributions",
+                                        "record_contribution",
+                                        "correct_contribution",
+                                        "void_contribution",
+                                        "list_contribution_audit",
+                                        "create_pledge",
+                                        "pledge_balances",
+                                        "financial_summary",
+                                        "member_statement",
+                                        "export_backup",
+                                        "import_backup",
+                                        "export_backup_encrypted",
+                                        "import_backup_encrypted",
+                                        "preview_online_import",
+                                        "import_online_backup"};
   std::vector<std::string> table;
   for (const bridge::Command& command : bridge::command_table()) table.emplace_back(command.name);
   EXPECT_EQ(table, api);
@@ -143,7 +164,8 @@ TEST(Bridge, TableHoldsExactlyThePageApi) {
 TEST(Bridge, EnvelopeTextIsCompactAndSurvivesBadUtf8) {
   EXPECT_EQ(bridge::reply_envelope_text(bridge::Reply::value_of(nullptr)), R"({"ok":null})");
   EXPECT_EQ(bridge::reply_envelope_text(bridge::Reply::rejection("Invalid PIN.")), R"({"error":"Invalid PIN."})");
-  EXPECT_EQ(bridge::reply_envelope_text(bridge::Reply::rejection("bad \xFF byte")), "{\"error\":\"bad \xEF\xBF\xBD byte\"}");
+  EXPECT_EQ(bridge::reply_envelope_text(bridge::Reply::rejection("bad \xFF byte")),
+            "{\"error\":\"bad \xEF\xBF\xBD byte\"}");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(RequestText, ReadsWhatTheGeneralParserReadsAndRefusesWhatItRefuses) {
       R"({"command":"x","args":{"text":"q\"b\\s\/\b\f\n\r\t\u0000\u00e9\ud83d\ude00 é"}})",
       R"({"command":"x","args":{"n":-0,"f":1.5e3,"big":18446744073709551615,"neg":-9223372036854775808}})",
       R"({"command":"x","args":{"t":true,"f":false,"z":null,"l":[1,{"d":[]}],"o":{"k":"v"}}})",
-      R"({"command":"x","args":{"k":"one","k":2}})",          // the last of a repeated key counts
+      R"({"command":"x","args":{"k":"one","k":2}})",  // the last of a repeated key counts
       R"({"command":"a","command":"b"})",
       R"({"command":"x","args":{"k":1},"args":"later"})",
       R"({"command":"x","args":[1,2]})",
@@ -39,15 +39,31 @@ TEST(RequestText, ReadsWhatTheGeneralParserReadsAndRefusesWhatItRefuses) {
       R"({"comm\u0061nd":"x","\u0061rgs":{"\u006b":"v"}})",
       "\xEF\xBB\xBF{\"command\":\"x\"}",  // a byte order mark
       // Refused by both.
-      "", "[]", R"("command")", "{}", R"({"command":5})", R"({"command":null})", R"({"command":"x",})",
-      R"({"command":"x"} x)", R"({"command":"x"}})", R"({"command":"x","args":{"a":01}})",
-      R"({"command":"x","args":{"a":1.}})", R"({"command":"x","args":{"a":"\ud800"}})",
-      R"({"command":"x","args":{"a":"\udc00x"}})", R"({"command":"x","args":{"a":"\x"}})",
-      "{\"command\":\"x\",\"args\":{\"a\":\"\xFF\"}}", "{\"command\":\"x\",\"args\":{\"\xC0\xAF\":1}}",
-      "{\"command\":\"x\",\"args\":{\"a\":\"\xED\xA0\x80\"}}", "{\"command\":\"x\",\"args\":{\"a\":\"tab\tin\"}}",
-      "{\"command\":\"x\",\"args\":{\"a\":\"x\"", R"({"command":"x","args":{"a":tru}})",
-      R"({"command":"x","args":{"a" 1}})", R"({"command":"x","args":{,}})", R"({"command":"x","args":{"a":[1,]}})",
-      "{\"command\":\"x\",\"args\":{\"a\":\"\xF4\x90\x80\x80\"}}", std::string("{\"command\":\"x\"}\0", 16),
+      "",
+      "[]",
+      R"("command")",
+      "{}",
+      R"({"command":5})",
+      R"({"command":null})",
+      R"({"command":"x",})",
+      R"({"command":"x"} x)",
+      R"({"command":"x"}})",
+      R"({"command":"x","args":{"a":01}})",
+      R"({"command":"x","args":{"a":1.}})",
+      R"({"command":"x","args":{"a":"\ud800"}})",
+      R"({"command":"x","args":{"a":"\udc00x"}})",
+      R"({"command":"x","args":{"a":"\x"}})",
+      "{\"command\":\"x\",\"args\":{\"a\":\"\xFF\"}}",
+      "{\"command\":\"x\",\"args\":{\"\xC0\xAF\":1}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"\xED\xA0\x80\"}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"tab\tin\"}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"x\"",
+      R"({"command":"x","args":{"a":tru}})",
+      R"({"command":"x","args":{"a" 1}})",
+      R"({"command":"x","args":{,}})",
+      R"({"command":"x","args":{"a":[1,]}})",
+      "{\"command\":\"x\",\"args\":{\"a\":\"\xF4\x90\x80\x80\"}}",
+      std::string("{\"command\":\"x\"}\0", 16),
   };
   for (const std::string& text : cases) {
     const std::optional<bridge::Request> want = parsed_generally(text);
@@ -63,7 +79,12 @@ TEST(ReplyText, EscapesEveryTextAsTheCompactDumpDoes) {
   std::string every_byte;
   for (int b = 0; b < 0x80; ++b) every_byte += static_cast<char>(b);
   const std::vector<std::string> texts = {
-      "", "plain", every_byte, "é \xE2\x82\xAC \xF0\x9F\x98\x80", "bad \xFF byte", "cut \xE2\x82",
+      "",
+      "plain",
+      every_byte,
+      "é \xE2\x82\xAC \xF0\x9F\x98\x80",
+      "bad \xFF byte",
+      "cut \xE2\x82",
       std::string(100000, '"') + std::string(100000, '\n'),
   };
   for (const std::string& text : texts) {
@@ -76,7 +97,8 @@ TEST(ReplyText, EscapesEveryTextAsTheCompactDumpDoes) {
     }
   }
   const nlohmann::ordered_json record = {{"z", 1}, {"a", {"x\n", nullptr, true, 2.5}}};
-  EXPECT_EQ(bridge::reply_envelope_text(bridge::Reply::value_of(record)), R"({"ok":{"z":1,"a":["x\n",null,true,2.5]}})");
+  EXPECT_EQ(bridge::reply_envelope_text(bridge::Reply::value_of(record)),
+            R"({"ok":{"z":1,"a":["x\n",null,true,2.5]}})");
 }
 
 }  // namespace

@@ -83,11 +83,15 @@ TEST(Text, LossyTextReplacesEachMaximalIllFormedPart) {
     std::string want;
   } cases[] = {
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", std::string("a") + kR + kR + kR + "b" + kR + "c" + kR + kR + "d"},
-      {"\xC0\xAF", std::string(kR) + kR},              // overlong: no prefix can begin a sequence
-      {"\xED\xA0\x80", std::string(kR) + kR + kR},      // surrogate
+      {"a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       std::string("a") + kR + kR + kR + "b" + kR + "c" + kR + kR + "d"},
+      {"\xC0\xAF", std::string(kR) + kR},                    // overlong: no prefix can begin a sequence
+      {"\xED\xA0\x80", std::string(kR) + kR + kR},           // surrogate
       {"\xF4\x90\x80\x80", std::string(kR) + kR + kR + kR},  // beyond U+10FFFF
-      {"x\xE2\x82", std::string("x") + kR},             // cut short at the end
+      {"x\xE2\x82", std::string("x") + kR},                  // cut short at the end
       {std::string("\0\xFF", 2), std::string("\0", 1) + kR},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.want) << c.in;

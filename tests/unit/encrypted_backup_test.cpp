@@ -3,8 +3,8 @@
 #include <array>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -111,15 +111,24 @@ TEST(EncryptedBackup, RoundTripsThroughBothCommands) {
 
   // Nine lines: the braces and the seven members in order, two spaces in, no final line feed.
   const EncryptedBackupEnvelope e = parse(envelope);
-  EXPECT_EQ(envelope, "{\n"
-                      "  \"format\": \"amberwickfold-desktop-backup-encrypted\",\n"
-                      "  \"version\": 1,\n"
-                      "  \"kdf\": \"argon2id\",\n"
-                      "  \"salt_b64\": \"" + e.salt_b64 + "\",\n"
-                      "  \"nonce_b64\": \"" + e.nonce_b64 + "\",\n"
-                      "  \"ciphertext_b64\": \"" + e.ciphertext_b64 + "\",\n"
-                      "  \"plaintext_checksum_sha256\": \"" + e.plaintext_checksum_sha256 + "\"\n"
-                      "}");
+  EXPECT_EQ(envelope,
+            "{\n"
+            "  \"format\": \"amberwickfold-desktop-backup-encrypted\",\n"
+            "  \"version\": 1,\n"
+            "  \"kdf\": \"argon2id\",\n"
+            "  \"salt_b64\": \"" +
+                e.salt_b64 +
+                "\",\n"
+                "  \"nonce_b64\": \"" +
+                e.nonce_b64 +
+                "\",\n"
+                "  \"ciphertext_b64\": \"" +
+                e.ciphertext_b64 +
+                "\",\n"
+                "  \"plaintext_checksum_sha256\": \"" +
+                e.plaintext_checksum_sha256 +
+                "\"\n"
+                "}");
   EXPECT_EQ(e.salt_b64.size(), 24u);
   EXPECT_TRUE(e.salt_b64.ends_with("=="));
   EXPECT_EQ(e.nonce_b64.size(), 16u);
@@ -228,7 +237,8 @@ TEST(EncryptedBackup, RefusesMalformedEnvelopesInCheckOrder) {
       {without_kdf, "missing field `kdf` at line 8 column 1"},
       {"[\"amberwickfold-desktop-backup-encrypted\", 1, \"argon2id\", \"\", \"\", \"\"]",
        "invalid length 6, expected struct EncryptedBackupEnvelope with 7 elements at line 1 column 69"},
-      {"\"envelope\"", "invalid type: string \"envelope\", expected struct EncryptedBackupEnvelope at line 1 column 10"},
+      {"\"envelope\"",
+       "invalid type: string \"envelope\", expected struct EncryptedBackupEnvelope at line 1 column 10"},
       {pretty + "x", "trailing characters at line 9 column 2"},
       {"{\"format\": 1}", "invalid type: integer `1`, expected a string at line 1 column 12"},
       {"{\"format\": \"a\", \"format\": \"b\"}", "duplicate field `format` at line 1 column 24"},
@@ -263,8 +273,8 @@ TEST(EncryptedBackup, RefusesMalformedEnvelopesInCheckOrder) {
 TEST(EncryptedBackup, AcceptsEveryReadableFormOfTheEnvelope) {
   const std::string document = plain_document({});
   const EncryptedBackupEnvelope e = Sealer::instance().seal(document);
-  const nlohmann::json as_array = {e.format,     e.version,         e.kdf, e.salt_b64,
-                                   e.nonce_b64, e.ciphertext_b64, e.plaintext_checksum_sha256};
+  const nlohmann::json as_array = {
+      e.format, e.version, e.kdf, e.salt_b64, e.nonce_b64, e.ciphertext_b64, e.plaintext_checksum_sha256};
   EncryptedBackupEnvelope other_kdf = e;
   other_kdf.kdf = "scrypt";
   const std::string variants[] = {
@@ -309,8 +319,8 @@ TEST(EncryptedBackup, AuthenticationFailuresGiveTheDecryptionText) {
       {"ciphertext", with([&](auto& e) { e.ciphertext_b64 = core::base64_encode(flip_bit(sealed, 0)); }), kPassword},
       {"tag", with([&](auto& e) { e.ciphertext_b64 = core::base64_encode(flip_bit(sealed, sealed.size() - 1)); }),
        kPassword},
-      {"tag cut short", with([&](auto& e) { e.ciphertext_b64 = core::base64_encode(sealed.substr(0, sealed.size() - 1)); }),
-       kPassword},
+      {"tag cut short",
+       with([&](auto& e) { e.ciphertext_b64 = core::base64_encode(sealed.substr(0, sealed.size() - 1)); }), kPassword},
       {"empty ciphertext", with([](auto& e) { e.ciphertext_b64 = ""; }), kPassword},
       {"15 bytes", with([](auto& e) { e.ciphertext_b64 = core::base64_encode(std::string(15, 'x')); }), kPassword},
   };

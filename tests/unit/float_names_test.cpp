@@ -39,8 +39,7 @@ TEST(FloatNames, BridgeNamesAnIllTypedFloatInShortestForm) {
   TestApp app;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.sent);
-    const std::string request =
-        std::string(R"({"command":"list_contributions","args":{"limit":)") + c.sent + "}}";
+    const std::string request = std::string(R"({"command":"list_contributions","args":{"limit":)") + c.sent + "}}";
     const json answer = json::parse(answer_request_text(app.state(), request));
     EXPECT_EQ(answer, json({{"error", std::string("invalid args `limit` for command `list_contributions`: "
                                                   "invalid type: floating point `") +
@@ -51,12 +50,11 @@ TEST(FloatNames, BridgeNamesAnIllTypedFloatInShortestForm) {
 TEST(FloatNames, BackupReaderNamesAnIllTypedFloatInShortestForm) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.sent);
-    const std::string text =
-        std::string(R"({"format":"amberwickfold-desktop-backup","version":)") + c.sent + "}";
+    const std::string text = std::string(R"({"format":"amberwickfold-desktop-backup","version":)") + c.sent + "}";
     const auto read = backup::read_backup_text(text);
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error(), std::string("invalid type: floating point `") + c.name + "`, expected u32 at line 1 column " +
-                                std::to_string(text.size() - 1));
+    EXPECT_EQ(read.error(), std::string("invalid type: floating point `") + c.name +
+                                "`, expected u32 at line 1 column " + std::to_string(text.size() - 1));
   }
 }
 

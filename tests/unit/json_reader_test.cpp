@@ -23,10 +23,14 @@ std::string read_as(std::string_view input, InputKind kind = InputKind::Text) {
   JsonCursor cur(input, kind);
   T value{};
   if (!read_value(cur, value)) return "fault: " + cur.fault_text();
-  if constexpr (std::is_same_v<T, std::optional<std::string>>) return value ? "text " + *value : "absent";
-  else if constexpr (std::is_same_v<T, std::string>) return value;
-  else if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
-  else return std::to_string(value);
+  if constexpr (std::is_same_v<T, std::optional<std::string>>)
+    return value ? "text " + *value : "absent";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return value;
+  else if constexpr (std::is_same_v<T, bool>)
+    return value ? "true" : "false";
+  else
+    return std::to_string(value);
 }
 
 std::string skipped(std::string_view input) {
@@ -71,12 +75,15 @@ TEST(JsonStrings, DecodeEscapesAndRefuseMalformedStrings) {
 }
 
 TEST(JsonStrings, ByteInputRequiresUtf8AtTheClosingQuote) {
-  EXPECT_EQ(read_as<std::string>("\"ab\xFF\"", InputKind::Bytes), "fault: invalid unicode code point at line 1 column 5");
-  EXPECT_EQ(read_as<std::string>("\"\xED\xA0\x80\"", InputKind::Bytes), "fault: invalid unicode code point at line 1 column 5");
+  EXPECT_EQ(read_as<std::string>("\"ab\xFF\"", InputKind::Bytes),
+            "fault: invalid unicode code point at line 1 column 5");
+  EXPECT_EQ(read_as<std::string>("\"\xED\xA0\x80\"", InputKind::Bytes),
+            "fault: invalid unicode code point at line 1 column 5");
   EXPECT_EQ(read_as<std::string>("\"ab\xFF\"", InputKind::Text), "ab\xFF");
   EXPECT_EQ(read_as<std::string>(R"("\ud83d\ude00 \u00e9")", InputKind::Bytes), "\xF0\x9F\x98\x80 \xC3\xA9");
   // A string named in a fault is read too, so byte input checks it first.
-  EXPECT_EQ(read_as<std::int64_t>("\"\xFF\"", InputKind::Bytes), "fault: invalid unicode code point at line 1 column 3");
+  EXPECT_EQ(read_as<std::int64_t>("\"\xFF\"", InputKind::Bytes),
+            "fault: invalid unicode code point at line 1 column 3");
 }
 
 TEST(JsonOptionalText, NullIsAbsentAndTheEmptyStringIsText) {
@@ -99,7 +106,8 @@ TEST(JsonNumbers, SignedFieldsTakeOnlyIntegersInRange) {
       {"9223372036854775807", "9223372036854775807"},
       {" -5", "-5"},
       {"9223372036854775808", "fault: invalid value: integer `9223372036854775808`, expected i64 at line 1 column 19"},
-      {"18446744073709551615", "fault: invalid value: integer `18446744073709551615`, expected i64 at line 1 column 20"},
+      {"18446744073709551615",
+       "fault: invalid value: integer `18446744073709551615`, expected i64 at line 1 column 20"},
       {"18446744073709551616",
        "fault: invalid type: floating point `18446744073709552000.0`, expected i64 at line 1 column 20"},
       {"-9223372036854775809",

@@ -69,17 +69,20 @@ class OnlineImportTest : public ::testing::Test {
 
   Rows households() { return rows("SELECT id, name, created_at, updated_at FROM households ORDER BY name"); }
   Rows members() {
-    return rows("SELECT id, household_id, first_name, last_name, email, phone, active, created_at, updated_at "
-                "FROM members ORDER BY id");
+    return rows(
+        "SELECT id, household_id, first_name, last_name, email, phone, active, created_at, updated_at "
+        "FROM members ORDER BY id");
   }
   Rows funds() { return rows("SELECT id, name, sort_order FROM funds ORDER BY id"); }
   Rows contributions() {
-    return rows("SELECT id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, memo, status, voided_at, "
-                "void_reason, created_at, updated_at FROM contributions ORDER BY amount_cents DESC");
+    return rows(
+        "SELECT id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, memo, status, voided_at, "
+        "void_reason, created_at, updated_at FROM contributions ORDER BY amount_cents DESC");
   }
   Rows pledges() {
-    return rows("SELECT id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, updated_at "
-                "FROM pledges ORDER BY id");
+    return rows(
+        "SELECT id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, updated_at "
+        "FROM pledges ORDER BY id");
   }
   Rows audit() { return rows("SELECT id, contribution_id FROM contribution_audit ORDER BY id"); }
   Rows log() {
@@ -126,8 +129,8 @@ const Rows kFixturePledges = {
 };
 
 const Rows kFundsAfterFixture = {
-    "fund_building|Building Fund|0", "fund_desk|Desk Fund|3",  "fund_missions|Missions|2",
-    "fund_offering|Offerings|1",     "fund_tithe|Tithes|0",    "fund_youth|Fund|2",
+    "fund_building|Building Fund|0", "fund_desk|Desk Fund|3", "fund_missions|Missions|2",
+    "fund_offering|Offerings|1",     "fund_tithe|Tithes|0",   "fund_youth|Fund|2",
 };
 
 Rows concat(Rows a, const Rows& b) {
@@ -225,7 +228,8 @@ TEST_F(OnlineImportTest, FailuresLeaveEveryRecordAsItWas) {
       {org(R"("households":[{"id":"h1"}],"people":[{"id":"p1"},{"firstName":"No","lastName":"Id"}])"),
        "Person missing id."},
       {org(R"("people":[{"id":7}])"), "Person missing id."},
-      {org(person + R"(,"contributionBatches":[{"contributions":[{"personId":"p1","amountCents":5},{"amountCents":0}]}])"),
+      {org(person +
+           R"(,"contributionBatches":[{"contributions":[{"personId":"p1","amountCents":5},{"amountCents":0}]}])"),
        "Contribution missing personId."},
       {org(person + R"(,"pledges":[{"personId":"p1","amountCents":5},{"amountCents":0}])"), "Pledge missing personId."},
       {org(R"("people":[{"id":"p1","householdId":"hh_nowhere"}])"), "FOREIGN KEY constraint failed"},
@@ -285,10 +289,9 @@ TEST_F(OnlineImportTest, ElementsWithoutKeysTakeDefaults) {
   EXPECT_EQ(funds(), (Rows{"<new>|Fund|1", "fund_missions|Missions|2", "fund_new|New|2", "fund_offering|Offerings|1",
                            "fund_tithe|Tithes|0"}));
   EXPECT_EQ(members(), Rows{std::string("p1|NULL|||NULL|NULL|1|") + kTs + "|" + kTs});
-  EXPECT_EQ(contributions(), Rows{std::string("<new>|p1|fund_new|NULL|1|2026-03-01|OTHER|NULL|POSTED|NULL|NULL|") +
-                                  kTs + "|" + kTs});
-  EXPECT_EQ(pledges(),
-            Rows{std::string("<new>|p1|fund_offering| |9|2025|2025-12-31 end of year|") + kTs + "|" + kTs});
+  EXPECT_EQ(contributions(),
+            Rows{std::string("<new>|p1|fund_new|NULL|1|2026-03-01|OTHER|NULL|POSTED|NULL|NULL|") + kTs + "|" + kTs});
+  EXPECT_EQ(pledges(), Rows{std::string("<new>|p1|fund_offering| |9|2025|2025-12-31 end of year|") + kTs + "|" + kTs});
 }
 
 // The writes read each element by its decoded keys, the last of a repeated key counting, in
@@ -300,8 +303,10 @@ TEST_F(OnlineImportTest, ElementsAreReadByDecodedKeysWhereverTheyStand) {
       R"("people":[{"firstName":"A","id":"p1","first\u004eame":"B","active":false,"active":true,"householdId":"h1"},)"
       R"({"id":"p2","active":1,"active":false}],)"
       R"("households":[{"name":"Wrong","id":"h0"}],"households":[{"id":"h1","name":"H\u00e9"}],)"
-      R"("ignored":[)" + std::string(50, '[') + std::string(50, ']') + R"(,1e300,"\ud83c\udf89"],)"
-      R"("id":"org_2","name":"Later Keys"})",
+      R"("ignored":[)" +
+          std::string(50, '[') + std::string(50, ']') +
+          R"(,1e300,"\ud83c\udf89"],)"
+          R"("id":"org_2","name":"Later Keys"})",
       true);
   EXPECT_EQ(r["imported_households"], 1);
   EXPECT_EQ(households(), Rows{std::string("h1|Hé|") + kTs + "|" + kTs});

@@ -10,8 +10,8 @@
 namespace awf {
 namespace {
 
-using testing::TestApp;
 using nlohmann::json;
+using testing::TestApp;
 
 std::string read_fixture(const std::string& name) { return testing::read_test_data("online/" + name); }
 
@@ -21,7 +21,9 @@ std::string org(const std::string& sections) {
 
 class OnlinePreviewTest : public ::testing::Test {
  protected:
-  nlohmann::ordered_json preview(const std::string& text) { return app.ok("preview_online_import", {{"backup_json", text}}); }
+  nlohmann::ordered_json preview(const std::string& text) {
+    return app.ok("preview_online_import", {{"backup_json", text}});
+  }
   std::string preview_error(const std::string& text) {
     return app.error("preview_online_import", {{"backup_json", text}});
   }
@@ -79,10 +81,11 @@ TEST_F(OnlinePreviewTest, SectionsThatAreNotArraysCountZero) {
 }
 
 TEST_F(OnlinePreviewTest, CountsEveryElementWhateverItHolds) {
-  const auto p = preview(org(R"("households":[1,{},null],"people":[{"id":"a"},"b"],"funds":[[]],)"
-                             R"("pledges":[{},{},{},{}],"contributionBatches":[)"
-                             R"({"contributions":[5,{"amountCents":2500},{"amountCents":-300}]},)"
-                             R"({"contributions":{"amountCents":9}},17,{"contributions":[]},{"contributions":[null]}])"));
+  const auto p =
+      preview(org(R"("households":[1,{},null],"people":[{"id":"a"},"b"],"funds":[[]],)"
+                  R"("pledges":[{},{},{},{}],"contributionBatches":[)"
+                  R"({"contributions":[5,{"amountCents":2500},{"amountCents":-300}]},)"
+                  R"({"contributions":{"amountCents":9}},17,{"contributions":[]},{"contributions":[null]}])"));
   EXPECT_EQ(p["households"], 3);
   EXPECT_EQ(p["people"], 2);
   EXPECT_EQ(p["funds"], 1);
@@ -128,10 +131,10 @@ TEST_F(OnlinePreviewTest, ExpectedTotalWrapsAroundLikeA64BitSum) {
 
 TEST_F(OnlinePreviewTest, UnsupportedSectionsFollowTheFixedOrderWhateverTheirValue) {
   EXPECT_EQ(preview(org(R"("songs":null,"accounts":[])"))["unsupported_fields"], json({"accounts", "songs"}));
-  const auto all = preview(org(
-      R"("stripeSubscriptionId":1,"stripeCustomerId":"c","formResponses":{},"websitePages":[],"websiteCards":[],)"
-      R"("songs":[],"teams":[],"services":[],"events":[],"budgets":[],"deposits":[],"expenses":[],"accounts":[],)"
-      R"("Accounts":[],"settings":{})"));
+  const auto all = preview(
+      org(R"("stripeSubscriptionId":1,"stripeCustomerId":"c","formResponses":{},"websitePages":[],"websiteCards":[],)"
+          R"("songs":[],"teams":[],"services":[],"events":[],"budgets":[],"deposits":[],"expenses":[],"accounts":[],)"
+          R"("Accounts":[],"settings":{})"));
   EXPECT_EQ(all["unsupported_fields"],
             json({"accounts", "expenses", "deposits", "budgets", "events", "services", "teams", "songs", "websiteCards",
                   "websitePages", "formResponses", "stripeCustomerId", "stripeSubscriptionId"}));
@@ -169,30 +172,107 @@ TEST_F(OnlinePreviewTest, NestingIsCappedWithoutCrashing) {
             json({"accounts"}));
   EXPECT_EQ(preview_error(org(R"("accounts":)" + nested(online_import::kMaxNestingDepth))), "Invalid JSON.");
   EXPECT_EQ(preview_error(std::string(1'000'000, '[')), "Invalid JSON.");
-  EXPECT_EQ(preview_error(org(R"("x":)" + std::string(200'000, '{') )), "Invalid JSON.");
+  EXPECT_EQ(preview_error(org(R"("x":)" + std::string(200'000, '{'))), "Invalid JSON.");
 }
 
 // The reader accepts exactly what a strict JSON parser accepts, wherever the value sits: under
 // a key it reads, under one it skips, or as an element it only counts.
 TEST_F(OnlinePreviewTest, ReaderAcceptsExactlyStrictJson) {
   const std::string values[] = {
-      "0", "-0", "1", "-1", "12", "1.5", "-1.5e3", "1E+2", "1e-2", "0.0", "1e999", "-1e999", "1e-999", "1.7976931348623157e308", "1.8e308",
-      "123456789012345678901234567890", "18446744073709551615", "18446744073709551616", std::string(400, '9'),
-      "01", "-", "+1", "1.", ".5", "1e", "1e+", "0x10", "NaN", "Infinity", "1.5.2", "--1", "-01",
-      "true", "false", "null", "tru", "True", "nul", "falsey",
-      R"("")", R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0041\u00e9\u20AC")", R"("\ud83c\udf89")", R"("\uD83C\uDF89")",
-      R"("\ud83c")", R"("\udf89")", R"("\ud83c\u0041")", R"("\ud83cx")", R"("\u12")", R"("\u12G4")", R"("\x41")",
-      R"("\'")", "\"\t\"", "\"\x01\"", "\"\x7f\"", "\"\xc3\xa9\"", "\"\xc0\xaf\"", "\"\xe0\x80\xaf\"",
-      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xf0\x9f\x8e\x89\"", "\"\xc3\"", "\"\xff\"", R"("abc)",
-      "[]", "[1,2]", "[1,]", "[,1]", "[1 2]", "[", "]", "[[[]]]", "{}", R"({"a":1})", R"({"a":1,})", R"({"a"})",
-      R"({"a":})", R"({1:2})", R"({'a':1})", R"({"a":1 "b":2})", R"({"a":[{"b":{}}]})", "{", "}",
-      " [ 1 , { \"a\" : null } ] ", "\f1", "\v1", "1\x00", "[1]\x00",
+      "0",
+      "-0",
+      "1",
+      "-1",
+      "12",
+      "1.5",
+      "-1.5e3",
+      "1E+2",
+      "1e-2",
+      "0.0",
+      "1e999",
+      "-1e999",
+      "1e-999",
+      "1.7976931348623157e308",
+      "1.8e308",
+      "123456789012345678901234567890",
+      "18446744073709551615",
+      "18446744073709551616",
+      std::string(400, '9'),
+      "01",
+      "-",
+      "+1",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "0x10",
+      "NaN",
+      "Infinity",
+      "1.5.2",
+      "--1",
+      "-01",
+      "true",
+      "false",
+      "null",
+      "tru",
+      "True",
+      "nul",
+      "falsey",
+      R"("")",
+      R"("a\"b\\c\/d\b\f\n\r\t")",
+      R"("\u0041\u00e9\u20AC")",
+      R"("\ud83c\udf89")",
+      R"("\uD83C\uDF89")",
+      R"("\ud83c")",
+      R"("\udf89")",
+      R"("\ud83c\u0041")",
+      R"("\ud83cx")",
+      R"("\u12")",
+      R"("\u12G4")",
+      R"("\x41")",
+      R"("\'")",
+      "\"\t\"",
+      "\"\x01\"",
+      "\"\x7f\"",
+      "\"\xc3\xa9\"",
+      "\"\xc0\xaf\"",
+      "\"\xe0\x80\xaf\"",
+      "\"\xed\xa0\x80\"",
+      "\"\xf4\x90\x80\x80\"",
+      "\"\xf0\x9f\x8e\x89\"",
+      "\"\xc3\"",
+      "\"\xff\"",
+      R"("abc)",
+      "[]",
+      "[1,2]",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "[",
+      "]",
+      "[[[]]]",
+      "{}",
+      R"({"a":1})",
+      R"({"a":1,})",
+      R"({"a"})",
+      R"({"a":})",
+      R"({1:2})",
+      R"({'a':1})",
+      R"({"a":1 "b":2})",
+      R"({"a":[{"b":{}}]})",
+      "{",
+      "}",
+      " [ 1 , { \"a\" : null } ] ",
+      "\f1",
+      "\v1",
+      "1\x00",
+      "[1]\x00",
   };
   for (const std::string& v : values) {
     const bool strict = json::accept(v);
-    for (const std::string& text : {org(R"("settings":)" + v), org(R"("households":[)" + v + "]"),
-                                    org(R"("contributionBatches":[{"contributions":[{"amountCents":)" + v + "}]}]"),
-                                    org(R"("name":)" + v)}) {
+    for (const std::string& text :
+         {org(R"("settings":)" + v), org(R"("households":[)" + v + "]"),
+          org(R"("contributionBatches":[{"contributions":[{"amountCents":)" + v + "}]}]"), org(R"("name":)" + v)}) {
       const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", text}});
       EXPECT_EQ(!reply.ok && reply.error == "Invalid JSON.", !strict) << text << " -> " << reply.error;
     }

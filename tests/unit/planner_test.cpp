@@ -101,8 +101,7 @@ std::string file_sha256(const std::filesystem::path& path) {
 std::string add_members_sql(int n) {
   return "INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-         std::to_string(n) +
-         ") SELECT 'x' || ((SELECT COUNT(*) FROM members) + i), 'F', 'L', 't', 't' FROM n;";
+         std::to_string(n) + ") SELECT 'x' || ((SELECT COUNT(*) FROM members) + i), 'F', 'L', 't', 't' FROM n;";
 }
 
 TEST(Planner, StartWithNothingToDoLeavesTheFileByteIdentical) {
@@ -112,9 +111,10 @@ TEST(Planner, StartWithNothingToDoLeavesTheFileByteIdentical) {
   };
   const Case cases[] = {
       {"fresh file", ""},
-      {"a few rows", "INSERT INTO households VALUES ('h1', 'Smith', 't', 't');"
-                     "INSERT INTO members (id, household_id, first_name, last_name, created_at, updated_at) "
-                     "VALUES ('m1', 'h1', 'Ann', 'Smith', 't', 't');"},
+      {"a few rows",
+       "INSERT INTO households VALUES ('h1', 'Smith', 't', 't');"
+       "INSERT INTO members (id, household_id, first_name, last_name, created_at, updated_at) "
+       "VALUES ('m1', 'h1', 'Ann', 'Smith', 't', 't');"},
       {"church-sized", kFill},
   };
   for (const Case& c : cases) {
@@ -174,16 +174,16 @@ TEST(Planner, AnalysedLargeTablesAreCurrent) {
     SCOPED_TRACE(gifts);
     TestApp app;
     db::Connection& conn = app.raw_db();
-    ASSERT_TRUE(conn.execute_batch(
-                        "INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
-                        "VALUES ('m1', 'F', 'L', 't', 't');"
-                        "INSERT INTO contributions (id, member_id, fund_id, amount_cents, gift_date, memo, "
-                        "created_at, updated_at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                        "WHERE i < " +
-                        std::to_string(gifts) +
-                        ") SELECT lower(hex(randomblob(16))), 'm1', 'fund_tithe', 100, '2026-02-01', "
-                        "CASE WHEN i % 3 = 0 THEN hex(randomblob(40)) END, 't', 't' FROM n;")
-                    .ok());
+    ASSERT_TRUE(
+        conn.execute_batch("INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
+                           "VALUES ('m1', 'F', 'L', 't', 't');"
+                           "INSERT INTO contributions (id, member_id, fund_id, amount_cents, gift_date, memo, "
+                           "created_at, updated_at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < " +
+                           std::to_string(gifts) +
+                           ") SELECT lower(hex(randomblob(16))), 'm1', 'fund_tithe', 100, '2026-02-01', "
+                           "CASE WHEN i % 3 = 0 THEN hex(randomblob(40)) END, 't', 't' FROM n;")
+            .ok());
     ASSERT_TRUE(db::planner_statistics_stale(conn).value());
     ASSERT_TRUE(db::refresh_planner_statistics(conn).ok());
     EXPECT_FALSE(db::planner_statistics_stale(conn).value());

@@ -32,7 +32,7 @@ class UsualUmask {
 TEST(PrivateFiles, FirstStartMakesFoldersFileAndJournalOwnerOnly) {
   UsualUmask umask;
   TempDir dir;
-  const fs::path app_folder = dir.path() / "org.example" ;
+  const fs::path app_folder = dir.path() / "org.example";
   const fs::path db_path = app_folder / "data" / "church.sqlite";
   TestApp app(db_path);
   EXPECT_EQ(mode_of(app_folder), 0700u);
@@ -69,9 +69,8 @@ TEST(PrivateFiles, NarrowingKeepsWhatIsAlreadyNarrower) {
     mode_t allowed;
     mode_t after;
   } cases[] = {
-      {0644, 0600, 0600}, {0666, 0600, 0600}, {0755, 0600, 0600}, {0600, 0600, 0600},
-      {0400, 0600, 0400}, {0200, 0600, 0200}, {0755, 0700, 0700}, {0750, 0700, 0700},
-      {0500, 0700, 0500}, {04755, 0700, 0700},
+      {0644, 0600, 0600}, {0666, 0600, 0600}, {0755, 0600, 0600}, {0600, 0600, 0600}, {0400, 0600, 0400},
+      {0200, 0600, 0200}, {0755, 0700, 0700}, {0750, 0700, 0700}, {0500, 0700, 0500}, {04755, 0700, 0700},
   };
   const fs::path file = dir.path() / "f";
   { std::ofstream(file) << "x"; }

@@ -44,8 +44,7 @@ TEST(Schema, VersionOneFileGainsVersionTwoOnly) {
                     .ok());
   }
   TestApp app(path);
-  EXPECT_EQ(app.text("SELECT group_concat(version || '=' || (applied_at = 'old')) FROM schema_migrations"),
-            "1=1,2=0");
+  EXPECT_EQ(app.text("SELECT group_concat(version || '=' || (applied_at = 'old')) FROM schema_migrations"), "1=1,2=0");
   EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 1);  // a non-empty table is never seeded
 }
 
@@ -75,7 +74,7 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
     const char* versions_after_failure;  // group_concat of the recorded versions; "" for no table
   };
   const Case cases[] = {
-      {"contributions", ""},      // script 1, after six of its tables
+      {"contributions", ""},       // script 1, after six of its tables
       {"backup_import_log", "1"},  // script 2
   };
   for (const Case& c : cases) {
@@ -84,8 +83,8 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
     const auto path = dir.path() / "church.sqlite";
     auto conn = db::Connection::open(path.string());
     ASSERT_TRUE(conn.ok());
-    const std::string block_sql = std::string("CREATE TABLE blocker (x); CREATE INDEX ") + c.blocked_table +
-                                  " ON blocker(x);";
+    const std::string block_sql =
+        std::string("CREATE TABLE blocker (x); CREATE INDEX ") + c.blocked_table + " ON blocker(x);";
     ASSERT_TRUE(conn->execute_batch(block_sql).ok());
 
     auto failed = app::open_app_state(path, std::make_shared<core::SystemClock>());
@@ -93,8 +92,9 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
     EXPECT_EQ(failed.error(), std::string("there is already an index named ") + c.blocked_table);
     {
       // What the failed start left, read by statements that end before the drop below.
-      auto tables = db::query_row(*conn, "SELECT COALESCE(group_concat(name), '') FROM (SELECT name FROM "
-                                         "sqlite_master WHERE type = 'table' AND name <> 'blocker' ORDER BY name)");
+      auto tables = db::query_row(*conn,
+                                  "SELECT COALESCE(group_concat(name), '') FROM (SELECT name FROM "
+                                  "sqlite_master WHERE type = 'table' AND name <> 'blocker' ORDER BY name)");
       ASSERT_TRUE(tables.ok()) << tables.error();
       if (*c.versions_after_failure == '\0') {
         EXPECT_EQ(tables->text(0).value(), "");  // not even schema_migrations
@@ -117,8 +117,7 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
               "idx_contributions_gift_order,idx_contributions_member,idx_contributions_member_status_amount,"
               "idx_contributions_pledge,idx_contributions_status,idx_members_household,idx_pledges_fund,"
               "idx_pledges_member");
-    EXPECT_EQ(app.text("SELECT group_concat(version) FROM (SELECT version FROM schema_migrations ORDER BY 1)"),
-              "1,2");
+    EXPECT_EQ(app.text("SELECT group_concat(version) FROM (SELECT version FROM schema_migrations ORDER BY 1)"), "1,2");
     EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 3);
     app.setup_and_unlock();  // and the file is usable
     EXPECT_EQ(app.ok("list_members").size(), 0u);

@@ -22,10 +22,8 @@ constexpr const char* kPassword = "long enough";
 // The page's first load, in the page's order.
 void expect_first_load_works(TestApp& app) {
   const std::pair<const char*, json> requests[] = {
-      {"get_bootstrap_state", json::object()},
-      {"list_members", json::object()},
-      {"list_contributions", {{"limit", 100}}},
-      {"pledge_balances", json::object()},
+      {"get_bootstrap_state", json::object()},  {"list_members", json::object()},
+      {"list_contributions", {{"limit", 100}}}, {"pledge_balances", json::object()},
       {"list_funds", json::object()},
   };
   for (const auto& [command, args] : requests) {
@@ -44,14 +42,16 @@ struct Backup {
 Backup make_backup(std::initializer_list<std::pair<std::int64_t, const char*>> gifts, bool encrypt = false) {
   TestApp source;
   source.setup_and_unlock("Elsewhere");
-  source.exec("INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
-              "VALUES ('fm', 'File', 'Member', 't', 't');");
+  source.exec(
+      "INSERT INTO members (id, first_name, last_name, created_at, updated_at) "
+      "VALUES ('fm', 'File', 'Member', 't', 't');");
   int n = 0;
   for (const auto& [cents, status] : gifts) {
-    source.exec("INSERT INTO contributions (id, member_id, fund_id, amount_cents, gift_date, status, created_at, "
-                "updated_at) VALUES ('fc" +
-                std::to_string(++n) + "', 'fm', 'fund_tithe', " + std::to_string(cents) + ", '2026-02-01', '" +
-                status + "', 't', 't');");
+    source.exec(
+        "INSERT INTO contributions (id, member_id, fund_id, amount_cents, gift_date, status, created_at, "
+        "updated_at) VALUES ('fc" +
+        std::to_string(++n) + "', 'fm', 'fund_tithe', " + std::to_string(cents) + ", '2026-02-01', '" + status +
+        "', 't', 't');");
   }
   Backup backup{source.ok("export_backup").get<std::string>(), ""};
   if (encrypt) backup.encrypted = source.ok("export_backup_encrypted", {{"password", kPassword}}).get<std::string>();
@@ -59,8 +59,11 @@ Backup make_backup(std::initializer_list<std::pair<std::int64_t, const char*>> g
 }
 
 json gift(const std::string& member_id, std::int64_t cents) {
-  return {{"member_id", member_id}, {"fund_id", "fund_tithe"}, {"amount_cents", cents},
-          {"gift_date", "2026-02-01"}, {"method", "CASH"}};
+  return {{"member_id", member_id},
+          {"fund_id", "fund_tithe"},
+          {"amount_cents", cents},
+          {"gift_date", "2026-02-01"},
+          {"method", "CASH"}};
 }
 
 TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
@@ -99,22 +102,25 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
        [](TestApp& app, const std::string& m) {
          const std::string id = app.ok("record_contribution", gift(m, 500)).get<std::string>();
          app.ok("record_contribution", gift(m, kCeiling));
-         return app.call("correct_contribution", {{"id", id}, {"amount_cents", kCeiling}, {"gift_date", "2026-02-02"},
-                                                  {"fund_id", "fund_tithe"}});
+         return app.call(
+             "correct_contribution",
+             {{"id", id}, {"amount_cents", kCeiling}, {"gift_date", "2026-02-02"}, {"fund_id", "fund_tithe"}});
        },
        ""},
       {"correction to the 64-bit maximum",
        [](TestApp& app, const std::string& m) {
          const std::string id = app.ok("record_contribution", gift(m, 500)).get<std::string>();
          app.ok("record_contribution", gift(m, 1));
-         return app.call("correct_contribution", {{"id", id}, {"amount_cents", kMax}, {"gift_date", "2026-02-02"},
-                                                  {"fund_id", "fund_tithe"}});
+         return app.call("correct_contribution",
+                         {{"id", id}, {"amount_cents", kMax}, {"gift_date", "2026-02-02"}, {"fund_id", "fund_tithe"}});
        },
        kAmountTooLarge},
       {"pledge at the ceiling paid twice over at the ceiling",
        [](TestApp& app, const std::string& m) {
-         const std::string pledge = app.ok("create_pledge", {{"member_id", m}, {"fund_id", "fund_tithe"},
-                                                             {"label", "Roof"}, {"target_cents", kCeiling},
+         const std::string pledge = app.ok("create_pledge", {{"member_id", m},
+                                                             {"fund_id", "fund_tithe"},
+                                                             {"label", "Roof"},
+                                                             {"target_cents", kCeiling},
                                                              {"start_date", "2026-01-01"}})
                                         .get<std::string>();
          json g = gift(m, kCeiling);
@@ -125,8 +131,11 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
        ""},
       {"pledge target above the ceiling",
        [](TestApp& app, const std::string& m) {
-         return app.call("create_pledge", {{"member_id", m}, {"fund_id", "fund_tithe"}, {"label", "Roof"},
-                                           {"target_cents", kMax}, {"start_date", "2026-01-01"}});
+         return app.call("create_pledge", {{"member_id", m},
+                                           {"fund_id", "fund_tithe"},
+                                           {"label", "Roof"},
+                                           {"target_cents", kMax},
+                                           {"start_date", "2026-01-01"}});
        },
        kTargetTooLarge},
       {"merge of two gifts at the 64-bit maximum", import_plain(two_max, false), reports::kGiftTotalsTooLargeText},
