@@ -13,12 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
 // The usual umask for the test's length, so the modes do not depend on the caller's.
 class UsualUmask {
  public:

@@ -1,5 +1,7 @@
 #include "support/test_app.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -7,6 +9,12 @@
 #include "db/connection.hpp"
 
 namespace awf::testing {
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
 
 std::string read_test_data(const std::string& relative_path) {
   std::ifstream in(std::string(AWF_TEST_DATA_DIR) + "/" + relative_path, std::ios::binary);

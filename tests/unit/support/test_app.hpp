@@ -20,6 +20,9 @@ using nlohmann::json;
 // The bytes of a file under tests/data.
 std::string read_test_data(const std::string& relative_path);
 
+// The permission bits of a file or folder (a failed stat fails the test).
+unsigned mode_of(const std::filesystem::path& path);
+
 class TempDir {
  public:
   TempDir();
