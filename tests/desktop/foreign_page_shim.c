@@ -76,8 +76,8 @@ static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar
   return FALSE;
 }
 
-static void on_title(WebKitWebView* view, GParamSpec* spec, gpointer data) {
-  (void)spec, (void)data;
+static void on_title(WebKitWebView* view, GParamSpec* pspec, gpointer data) {
+  (void)pspec, (void)data;
   report("title", webkit_web_view_get_title(view));
 }
 
