@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 text helpers for the trimming and length rules of typed names, labels and reasons.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::size_t decode_utf8(std::string_view bytes, std::size_t pos, char32_t& out);
 
 // The bytes as UTF-8 text, each maximal ill-formed part replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, std::uint32_t cp);
 
 // The text in double quotes as error messages name it: quotes, backslashes and characters that
 // do not print escaped (\t, \r, \n, \0, \u{1b}); bytes that are not UTF-8 come out as U+FFFD,

@@ -57,24 +57,6 @@ bool read_hex_escape(JsonCursor& cur, std::uint32_t& unit) {
   return true;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Requires the next byte to be `want`; the byte that differs is counted in the position.
 bool expect_escape_byte(JsonCursor& cur, char want) {
   const int b = cur.peek();
@@ -89,14 +71,14 @@ bool read_unicode_escape(JsonCursor& cur, std::string& out) {
   if (!read_hex_escape(cur, lead)) return false;
   if (lead >= 0xDC00 && lead <= 0xDFFF) return cur.fail_here(kLoneSurrogate);
   if (lead < 0xD800 || lead > 0xDBFF) {
-    append_utf8(out, lead);
+    core::append_utf8(out, lead);
     return true;
   }
   if (!expect_escape_byte(cur, '\\') || !expect_escape_byte(cur, 'u')) return false;
   std::uint32_t trail = 0;
   if (!read_hex_escape(cur, trail)) return false;
   if (trail < 0xDC00 || trail > 0xDFFF) return cur.fail_here(kLoneSurrogate);
-  append_utf8(out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+  core::append_utf8(out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
   return true;
 }
 
