@@ -66,4 +66,18 @@ void append_json_string(std::string& out, std::string_view text) {
   *p = '"';
 }
 
+char json_escaped_byte(char letter) {
+  switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
 }  // namespace awf::core

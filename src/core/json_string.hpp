@@ -13,4 +13,8 @@ std::size_t json_string_size(std::string_view text);
 // Appends `text` in double quotes with those escapes.
 void append_json_string(std::string& out, std::string_view text);
 
+// The byte a one-letter escape stands for ('n' gives '\n', '/' gives '/'), or 0 for any other
+// letter; \u escapes are the readers' own.
+char json_escaped_byte(char letter);
+
 }  // namespace awf::core

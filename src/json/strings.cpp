@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/json_string.hpp"
 #include "core/text.hpp"
 
 namespace awf::json {
@@ -85,24 +86,14 @@ bool read_unicode_escape(JsonCursor& cur, std::string& out) {
 // The cursor stands after the backslash. `out` is null when the string is only skipped.
 bool read_escape(JsonCursor& cur, std::string* out) {
   const int b = cur.take();
-  char decoded = 0;
-  switch (b) {
-    case JsonCursor::kEnd: return cur.fail_here(kEofString);
-    case '"': decoded = '"'; break;
-    case '\\': decoded = '\\'; break;
-    case '/': decoded = '/'; break;
-    case 'b': decoded = '\b'; break;
-    case 'f': decoded = '\f'; break;
-    case 'n': decoded = '\n'; break;
-    case 'r': decoded = '\r'; break;
-    case 't': decoded = '\t'; break;
-    case 'u': {
-      if (out != nullptr) return read_unicode_escape(cur, *out);
-      std::uint32_t ignored = 0;
-      return read_hex_escape(cur, ignored);
-    }
-    default: return cur.fail_here(kInvalidEscape);
+  if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
+  if (b == 'u') {
+    if (out != nullptr) return read_unicode_escape(cur, *out);
+    std::uint32_t ignored = 0;
+    return read_hex_escape(cur, ignored);
   }
+  const char decoded = core::json_escaped_byte(static_cast<char>(b));
+  if (decoded == 0) return cur.fail_here(kInvalidEscape);
   if (out != nullptr) *out += decoded;
   return true;
 }

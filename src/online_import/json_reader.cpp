@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/json_string.hpp"
 #include "core/text.hpp"
 #include "online_import/online_file.hpp"
 
@@ -100,32 +101,22 @@ bool JsonReader::scan_string(std::string* out, std::size_t limit, bool* overlong
     if (byte == '\\') {
       if (++pos_ == text_.size()) return false;
       const char escape = text_[pos_++];
-      char plain = 0;
-      switch (escape) {
-        case '"': plain = '"'; break;
-        case '\\': plain = '\\'; break;
-        case '/': plain = '/'; break;
-        case 'b': plain = '\b'; break;
-        case 'f': plain = '\f'; break;
-        case 'n': plain = '\n'; break;
-        case 'r': plain = '\r'; break;
-        case 't': plain = '\t'; break;
-        case 'u': {
-          std::uint32_t code = 0;
-          if (!read_hex4(code)) return false;
-          if (code >= 0xDC00 && code <= 0xDFFF) return false;
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            std::uint32_t low = 0;
-            if (text_.substr(pos_, 2) != "\\u") return false;
-            pos_ += 2;
-            if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          }
-          keep([code](std::string& s) { core::append_utf8(s, code); });
-          continue;
+      if (escape == 'u') {
+        std::uint32_t code = 0;
+        if (!read_hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+          std::uint32_t low = 0;
+          if (text_.substr(pos_, 2) != "\\u") return false;
+          pos_ += 2;
+          if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        default: return false;
+        keep([code](std::string& s) { core::append_utf8(s, code); });
+        continue;
       }
+      const char plain = core::json_escaped_byte(escape);
+      if (plain == 0) return false;
       keep([plain](std::string& s) { s += plain; });
       continue;
     }
