@@ -32,6 +32,7 @@ def focus_ring_colour(r, g, b):
 ARTIFACTS = Path(os.environ.get("AWF_ARTIFACTS") or Path(__file__).resolve().parent / "artifacts")
 
 _live_programs = []  # started and not yet stopped, for the evidence of a failure
+_live_servers = []  # X servers likewise: their output tells why a display went away
 
 
 class TestFailure(Exception):
@@ -56,6 +57,15 @@ def _save_evidence():
             notes.append(f"program's stderr {log}")
         except Exception as error:  # the evidence must never hide the failure itself
             notes.append(f"saving evidence failed: {error}")
+    for index, server in enumerate(list(_live_servers)):
+        try:
+            log = ARTIFACTS / f"xvfb-{index}.stderr.txt"
+            log.parent.mkdir(parents=True, exist_ok=True)
+            state = "running" if server.process.poll() is None else f"ended ({server.process.returncode})"
+            log.write_text(f"display {server.display}, {state}\n{server.output()}")
+            notes.append(f"X server's output {log}")
+        except Exception as error:  # likewise
+            notes.append(f"saving the X server's output failed: {error}")
     notes.append("bridge calls: not recorded by the window (the database file is the record)")
     return "\n  " + "\n  ".join(notes)
 
@@ -135,13 +145,19 @@ class Sandbox:
 
 
 class Xvfb:
-    """One private X display; its number comes back from the server (-displayfd)."""
+    """One private X display; its number comes back from the server (-displayfd).
+
+    -noreset: by default an X server resets itself whenever its last client leaves, and refuses
+    the clients that connect meanwhile ("Cannot open display"). The probe below is such a last
+    client, and so is a program stopped between two starts; under load the reset takes long
+    enough for the next program to arrive in it."""
 
     def __init__(self, width=1280, height=800):
+        self.log = tempfile.TemporaryFile()
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
@@ -152,11 +168,12 @@ class Xvfb:
                 chunk = os.read(read_end, 16) if ready else b""
                 if not chunk:
                     self.stop()
-                    raise TestFailure("Xvfb did not report its display")
+                    raise TestFailure(f"Xvfb did not report its display\nXvfb's output:\n{self.output()}")
                 number += chunk
         finally:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
+        _live_servers.append(self)
         self._wait_accepting()
 
     def _wait_accepting(self, timeout=20):
@@ -170,11 +187,17 @@ class Xvfb:
                 return
             if time.monotonic() > deadline or self.process.poll() is not None:
                 self.stop()
-                raise TestFailure(f"Xvfb {self.display} does not accept clients")
+                raise TestFailure(f"Xvfb {self.display} does not accept clients\nXvfb's output:\n{self.output()}")
             time.sleep(0.1)
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
 
     def stop(self):
         stop_process(self.process)
+        if self in _live_servers:
+            _live_servers.remove(self)
 
 
 def stop_process(process, grace=5):
