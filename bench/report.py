@@ -25,6 +25,7 @@ ROWS = [
     ("financial_summary (one year) vs sqlite3", "financial_summary", "cli_financial_summary", None, "time"),
     ("list_contributions (limit 100) vs sqlite3", "list_contributions", "cli_list_contributions", None, "time"),
     ("member_statement (one member, one year)", "member_statement", None, None, "time"),
+    ("cold start to drawn page vs bare WebKitGTK window", "cold_start_program", "cold_start_anchor", 1.1, "time"),
 ]
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
