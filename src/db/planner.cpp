@@ -18,12 +18,16 @@ constexpr const char* kChildKeyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_pledges_fund ON pledges(fund_id)",
 };
 
-// The member list's giving totals read from the index alone; the gift list's pages come off
-// its order without sorting every gift.
+// The member list's and the pledge balances' totals read from an index alone (the pledge one
+// holds only the gifts given to a pledge, a tenth or so); the member list comes off its name
+// order and the gift list's pages off theirs, without sorting every row.
 constexpr const char* kQueryIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contributions_member_status_amount ON contributions(member_id, status, "
     "amount_cents)",
     "CREATE INDEX IF NOT EXISTS idx_contributions_gift_order ON contributions(gift_date, created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_contributions_pledge_status_amount ON contributions(pledge_id, status, "
+    "amount_cents) WHERE pledge_id IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS idx_members_name ON members(last_name, first_name)",
 };
 
 // analysis_limit keeps ANALYZE cheap on large files. The fund index is counted whole: its first

@@ -47,11 +47,15 @@ std::string query_plan(db::Connection& conn, const std::string& sql) {
 }
 
 void expect_child_indexes_used(db::Connection& conn) {
-  EXPECT_THAT(query_plan(conn, commands::kListMembers),
-              ::testing::HasSubstr(
-                  "SEARCH c USING COVERING INDEX idx_contributions_member_status_amount (member_id=? AND status=?)"));
+  const std::string members = query_plan(conn, commands::kListMembers);
+  EXPECT_THAT(members, ::testing::HasSubstr(
+                           "SEARCH c USING COVERING INDEX idx_contributions_member_status_amount (member_id=? AND status=?)"));
+  // In name order off the name index, not sorted afterwards.
+  EXPECT_THAT(members, ::testing::HasSubstr("SCAN m USING INDEX idx_members_name"));
+  EXPECT_THAT(members, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
   EXPECT_THAT(query_plan(conn, reports::kPledgeBalances),
-              ::testing::HasSubstr("SEARCH c USING INDEX idx_contributions_pledge (pledge_id=?)"));
+              ::testing::HasSubstr(
+                  "SEARCH c USING COVERING INDEX idx_contributions_pledge_status_amount (pledge_id=? AND status=?)"));
 }
 
 // Church-sized data written straight into the file: 2k members, 200 pledges, 40k gifts of

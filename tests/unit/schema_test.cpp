@@ -115,8 +115,8 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
                        "AND name LIKE 'idx_%' AND sql NOT LIKE '%blocker%' ORDER BY name)"),
               "idx_contribution_audit_contribution,idx_contributions_date,idx_contributions_fund,"
               "idx_contributions_gift_order,idx_contributions_member,idx_contributions_member_status_amount,"
-              "idx_contributions_pledge,idx_contributions_status,idx_members_household,idx_pledges_fund,"
-              "idx_pledges_member");
+              "idx_contributions_pledge,idx_contributions_pledge_status_amount,idx_contributions_status,"
+              "idx_members_household,idx_members_name,idx_pledges_fund,idx_pledges_member");
     EXPECT_EQ(app.text("SELECT group_concat(version) FROM (SELECT version FROM schema_migrations ORDER BY 1)"), "1,2");
     EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 3);
     app.setup_and_unlock();  // and the file is usable
