@@ -5,8 +5,8 @@ calls drawn, against a bare WebKitGTK window (cold-start-anchor) showing the sam
 the same replies, recorded from the real program on the same file.
 
 "Drawn" is read off the screen: cold-start-watch reads the whole screen every few milliseconds
-until it shows exactly the settled screen of a reference run, so the figure is what the user
-waits for, and the anchor must settle on the very same pixels. Program and anchor runs are
+until it shows exactly the screen the anchor settled on once it had answered every call, so the
+figure is what the user waits for, and the program must draw the very same pixels. Program and anchor runs are
 interleaved, each in a fresh Xvfb on a fresh copy of the file; the figures are the medians.
 Writes Google Benchmark JSON for bench/report.py.
 
@@ -31,6 +31,7 @@ RUNS = int(os.environ.get("AWF_COLD_START_RUNS", "7"))
 # The window is 960x640 at the screen's corner; its right edge holds the overlay scrollbar,
 # which fades in and out for seconds after the page has drawn.
 SCROLLBAR = "944,0,960,640"
+ANCHOR_DONE = "every recorded reply answered"
 
 
 def fail(message):
@@ -67,9 +68,10 @@ def record_replies(bridge_host, db_file, out):
 def watch(watcher, mode, screen, log, command, sandbox, church_db):
     """One cold start in its own X display; returns the watcher's figures by name."""
     fresh_copy(church_db, harness.database_path(sandbox.data_home))
+    marker = [ANCHOR_DONE] if mode == "record" else []
     xvfb = harness.Xvfb()
     try:
-        result = subprocess.run([watcher, mode, str(screen), str(log), SCROLLBAR, "--", *command],
+        result = subprocess.run([watcher, mode, str(screen), str(log), SCROLLBAR, *marker, "--", *command],
                                 env=sandbox.env(xvfb.display), capture_output=True, text=True, timeout=120)
     finally:
         xvfb.stop()
@@ -120,13 +122,10 @@ def main():
               file=sys.stderr)
         commands = {"program": [str(program)], "anchor": [str(anchor), str(assets), str(replies)]}
 
-        # The reference: the anchor's settled screen, which the program's must match pixel for pixel.
+        # The reference: the anchor's screen once every call is answered and drawn. A program
+        # that never shows it fails its run (the watcher keeps its last screen).
         reference = work / "drawn.ppm"
         watch(watcher, "record", reference, work / "anchor-record.log", commands["anchor"], sandbox, church_db)
-        own = work / "program-drawn.ppm"
-        watch(watcher, "record", own, work / "program-record.log", commands["program"], sandbox, church_db)
-        if own.read_bytes() != reference.read_bytes():
-            fail(f"the program's settled screen {own} differs from the anchor's {reference}")
         if "no recorded reply" in (work / "anchor-record.log").read_text():
             fail(f"the page made a call without a recorded reply: {work / 'anchor-record.log'}")
 

@@ -4,7 +4,8 @@
 // it) from the same app: scheme under the same policy, injects the same invoke script and
 // answers each request with the reply recorded for exactly its text. REPLIES_FILE holds line
 // pairs: a request text, then its reply envelope. A request without a recorded reply is named
-// on standard error and refused.
+// on standard error and refused. Once every recorded request has been answered, it says so
+// on standard error ("every recorded reply answered").
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -48,6 +49,7 @@ static const char kInvokeScript[] =
 
 static GHashTable* assets;   // path below the origin -> GBytes
 static GHashTable* replies;  // request text -> reply envelope text
+static GHashTable* answered;  // the request texts answered so far
 
 static void load_assets(const char* root, const char* relative) {
   char* dir_path = g_build_filename(root, relative, NULL);
@@ -136,6 +138,11 @@ static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), envelope);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+  const guint before = g_hash_table_size(answered);
+  if (g_hash_table_lookup(replies, text) != NULL) g_hash_table_add(answered, g_strdup(text));
+  if (g_hash_table_size(answered) == g_hash_table_size(replies) && before < g_hash_table_size(answered)) {
+    fprintf(stderr, "cold-start-anchor: every recorded reply answered\n");
+  }
   g_free(text);
   return TRUE;
 }
@@ -147,6 +154,7 @@ int main(int argc, char** argv) {
   }
   assets = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, (GDestroyNotify)g_bytes_unref);
   replies = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  answered = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
   load_assets(argv[1], "");
   load_replies(argv[2]);
 

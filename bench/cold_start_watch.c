@@ -1,10 +1,12 @@
-// cold-start-watch record|until SCREEN_PPM STDERR_LOG X0,Y0,X1,Y1 -- PROGRAM [ARGS...]
+// cold-start-watch record SCREEN_PPM STDERR_LOG X0,Y0,X1,Y1 MARKER -- PROGRAM [ARGS...]
+// cold-start-watch until SCREEN_PPM STDERR_LOG X0,Y0,X1,Y1 -- PROGRAM [ARGS...]
 // Starts PROGRAM on $DISPLAY (its standard error to STDERR_LOG, its own process group) and reads
 // the whole screen every few milliseconds from the moment it starts, leaving out the box
 // X0,Y0-X1,Y1 (the web view's overlay scrollbar, which fades in and out after the page has
 // drawn):
-//   record: waits until the screen, once changed, has held still for three seconds, and saves it
-//           to SCREEN_PPM;
+//   record: waits until PROGRAM has written MARKER to its standard error and the screen has then
+//           held still for three seconds, and saves the screen to SCREEN_PPM (a page can rest
+//           for seconds between two draws, so stillness alone does not say it is done);
 //   until:  waits until the screen shows exactly SCREEN_PPM, and prints the milliseconds from
 //           the start to the first screen read that showed it ("drawn_ms N").
 // Each change of the screen is printed as "change_ms N". The program and its children are
@@ -65,6 +67,17 @@ static void capture(Display* display, Window root, int width, int height, unsign
     }
   }
   XDestroyImage(image);
+}
+
+// Whether the file holds `text` (the program's standard error is small).
+static int file_contains(const char* path, const char* text) {
+  FILE* in = fopen(path, "rb");
+  if (in == NULL) return 0;
+  static char buffer[1 << 20];
+  const size_t length = fread(buffer, 1, sizeof buffer - 1, in);
+  fclose(in);
+  buffer[length] = '\0';
+  return strstr(buffer, text) != NULL;
 }
 
 static void write_ppm(const char* path, int width, int height, const unsigned char* rgb) {
@@ -129,12 +142,17 @@ static void stop(pid_t pid) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 7 || strcmp(argv[5], "--") != 0 || (strcmp(argv[1], "record") != 0 && strcmp(argv[1], "until") != 0) ||
+  const int record = argc > 1 && strcmp(argv[1], "record") == 0;
+  const int command = record ? 7 : 6;  // the index of PROGRAM
+  if (argc <= command || strcmp(argv[command - 1], "--") != 0 || (!record && strcmp(argv[1], "until") != 0) ||
       sscanf(argv[4], "%d,%d,%d,%d", &ignored[0], &ignored[1], &ignored[2], &ignored[3]) != 4) {
-    fprintf(stderr, "usage: cold-start-watch record|until SCREEN_PPM STDERR_LOG X0,Y0,X1,Y1 -- PROGRAM [ARGS...]\n");
+    fprintf(stderr,
+            "usage: cold-start-watch record SCREEN_PPM STDERR_LOG X0,Y0,X1,Y1 MARKER -- PROGRAM [ARGS...]\n"
+            "       cold-start-watch until SCREEN_PPM STDERR_LOG X0,Y0,X1,Y1 -- PROGRAM [ARGS...]\n");
     return 2;
   }
-  const int record = strcmp(argv[1], "record") == 0;
+  const char* marker = record ? argv[5] : NULL;
+  double marked_at = -1;  // when MARKER was first seen
   const char* screen_path = argv[2];
   Display* display = XOpenDisplay(NULL);
   if (display == NULL) {
@@ -152,7 +170,7 @@ int main(int argc, char** argv) {
 
   capture(display, root, width, height, previous);
   const double started = now_ms();
-  const pid_t pid = start(argv + 6, argv[3]);
+  const pid_t pid = start(argv + command, argv[3]);
   double last_change = 0;
   int changed = 0;
   for (;;) {
@@ -168,13 +186,14 @@ int main(int argc, char** argv) {
       printf("drawn_ms %.1f\n", read_at);
       break;
     }
-    if (record && changed && read_at - last_change >= kStableMs) {
+    if (record && marked_at < 0 && file_contains(argv[3], marker)) marked_at = read_at;
+    if (record && changed && marked_at >= 0 && read_at - (last_change > marked_at ? last_change : marked_at) >= kStableMs) {
       write_ppm(screen_path, width, height, screen);
       printf("settled_ms %.1f\n", last_change);
       break;
     }
     if (waitpid(pid, NULL, WNOHANG) == pid) {
-      fprintf(stderr, "cold-start-watch: %s ended early (its standard error: %s)\n", argv[6], argv[3]);
+      fprintf(stderr, "cold-start-watch: %s ended early (its standard error: %s)\n", argv[command], argv[3]);
       return 1;
     }
     if (read_at > kTimeoutMs) {
