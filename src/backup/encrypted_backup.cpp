@@ -11,12 +11,14 @@
 #include "backup/aes_gcm.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/export.hpp"
+#include "backup/export_stream.hpp"
 #include "backup/import.hpp"
 #include "backup/key_derivation.hpp"
 #include "core/base64.hpp"
 #include "core/random.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
+#include "core/timestamp.hpp"
 #include "json/record_fields.hpp"
 #include "json/record_reader.hpp"
 #include "json/record_writer.hpp"
@@ -69,10 +71,15 @@ Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text) {
   return json::read_document<EncryptedBackupEnvelope>(text, json::InputKind::Text);
 }
 
-Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
-                                                 std::string_view password, const core::Clock& clock) {
+namespace {
+
+// The envelope of the connection's contents, appended to `out` in `form`.
+Status write_encrypted_backup(db::Connection& conn, const std::string& church_name, std::string_view password,
+                              const core::Clock& clock, DocumentForm form, std::string& out) {
   if (core::count_chars(password) < kMinPasswordChars) return fail(kShortPasswordText);
-  AWF_TRY_ASSIGN(const std::string plaintext, export_backup_json(conn, church_name, clock));
+  std::string plaintext;
+  plaintext.reserve(document_size_guess(conn));
+  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, plaintext));
 
   EncryptedBackupEnvelope envelope;
   envelope.format = kEncryptedFormat;
@@ -86,12 +93,44 @@ Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std
   AWF_TRY(core::fill_random(nonce));
   AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, as_chars(salt)));
   std::optional<std::string> sealed = aes256_gcm_seal(key.bytes(), nonce, plaintext);
+  // The plaintext goes as soon as it is sealed: the ciphertext and the reply are then the only
+  // large texts held.
+  std::string().swap(plaintext);
   if (!sealed) return fail(kEncryptionFailedText);
-
   envelope.salt_b64 = core::base64_encode(as_chars(salt));
   envelope.nonce_b64 = core::base64_encode(as_chars(nonce));
-  envelope.ciphertext_b64 = core::base64_encode(*sealed);
-  return write_envelope_pretty(envelope);
+
+  // The envelope writer lays out every member; the ciphertext's Base64, which needs no escape in
+  // either form, is written straight into its place.
+  const std::string layout = write_envelope_pretty(envelope);
+  constexpr std::string_view kSlot = "\"ciphertext_b64\": \"";
+  const std::size_t split = layout.find(kSlot) + kSlot.size();
+  out.reserve(out.size() + 2 * layout.size() + (sealed->size() + 2) / 3 * 4 + json::kOkEnvelopeClose.size() + 1);
+  append_in_form(out, std::string_view(layout).substr(0, split), form);
+  core::append_base64(out, *sealed);
+  sealed.reset();
+  append_in_form(out, std::string_view(layout).substr(split), form);
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
+                                                 std::string_view password, const core::Clock& clock) {
+  std::string text;
+  AWF_TRY(write_encrypted_backup(conn, church_name, password, clock, DocumentForm::Plain, text));
+  return text;
+}
+
+Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
+                                                       std::string_view password, const core::Clock& clock) {
+  json::OkEnvelope reply;
+  reply.text.append(json::kOkEnvelopeOpen);
+  reply.text += '"';
+  AWF_TRY(write_encrypted_backup(conn, church_name, password, clock, DocumentForm::Escaped, reply.text));
+  reply.text += '"';
+  reply.text.append(json::kOkEnvelopeClose);
+  return reply;
 }
 
 Status import_encrypted_backup_json(db::Connection& conn, std::string_view envelope_text, std::string_view password,
@@ -128,10 +167,10 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
   return import_backup_json(conn, text, replace);
 }
 
-Result<std::string> export_backup_encrypted(AppState& state, const std::string& password) {
+Result<json::OkEnvelope> export_backup_encrypted(AppState& state, const std::string& password) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(const std::string name, read_church_name(*db));
-  return export_encrypted_backup_json(*db, name, password, state.clock());
+  return export_encrypted_backup_reply(*db, name, password, state.clock());
 }
 
 Status import_backup_encrypted(AppState& state, const std::string& backup_json, const std::string& password,

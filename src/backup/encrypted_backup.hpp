@@ -10,6 +10,7 @@
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "json/ok_envelope.hpp"
 
 namespace awf::backup {
 
@@ -51,6 +52,10 @@ Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text);
 Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
                                                  std::string_view password, const core::Clock& clock);
 
+// The same envelope as the reply {"ok": ENVELOPE}, its ciphertext written straight into it.
+Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
+                                                       std::string_view password, const core::Clock& clock);
+
 // Checks, decrypts and verifies the envelope, then restores its document with the plain
 // import. Nothing is written unless every check passes. The caller holds the database lock
 // and the session lock.
@@ -58,7 +63,7 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
                                     bool replace);
 
 // The envelope of everything the database holds, under the database lock; no session needed.
-Result<std::string> export_backup_encrypted(AppState& state, const std::string& password);
+Result<json::OkEnvelope> export_backup_encrypted(AppState& state, const std::string& password);
 
 // The session test, then the whole import with the session lock held inside the database lock,
 // so the session cannot be locked or tested half-way through a restore.

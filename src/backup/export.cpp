@@ -3,8 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
+#include "backup/export_stream.hpp"
 #include "backup/row_columns.hpp"
 #include "core/timestamp.hpp"
 #include "db/rows.hpp"
@@ -49,17 +48,22 @@ Result<BackupData> read_backup_data(db::Connection& conn) {
 }
 
 Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name, const core::Clock& clock) {
-  DesktopBackup backup;
-  AWF_TRY_ASSIGN(backup.data, read_backup_data(conn));
-  backup.format = kBackupFormat;
-  backup.version = kBackupVersion;
-  backup.exported_at = core::now_rfc3339(clock);
-  backup.church_name = church_name;
-  const DataDigest digest = backup_data_digest(backup.data);
-  backup.checksum_sha256 = digest.checksum;
-  // The pretty text is the compact one plus line breaks and indentation, about half as much
-  // again for these records.
-  return write_backup_pretty(backup, digest.compact_bytes + digest.compact_bytes / 2 + 4096);
+  std::string text;
+  text.reserve(document_size_guess(conn));
+  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, text));
+  return text;
+}
+
+Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
+                                             const core::Clock& clock) {
+  json::OkEnvelope reply;
+  reply.text.reserve(document_size_guess(conn));
+  reply.text.append(json::kOkEnvelopeOpen);
+  reply.text += '"';
+  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Escaped, reply.text));
+  reply.text += '"';
+  reply.text.append(json::kOkEnvelopeClose);
+  return reply;
 }
 
 Result<std::string> read_church_name(db::Connection& conn) {
@@ -71,10 +75,10 @@ Result<std::string> read_church_name(db::Connection& conn) {
   return name;
 }
 
-Result<std::string> export_backup(AppState& state) {
+Result<json::OkEnvelope> export_backup(AppState& state) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(const std::string church_name, read_church_name(*db));
-  return export_backup_json(*db, church_name, state.clock());
+  return export_backup_reply(*db, church_name, state.clock());
 }
 
 }  // namespace awf::backup

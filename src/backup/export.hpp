@@ -9,6 +9,7 @@
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "json/ok_envelope.hpp"
 
 namespace awf::backup {
 
@@ -25,10 +26,14 @@ Result<BackupData> read_backup_data(db::Connection& conn);
 // The caller holds the database lock for the whole call.
 Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name, const core::Clock& clock);
 
+// The same document as the reply {"ok": DOCUMENT}, written row by row into the reply text.
+Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
+                                             const core::Clock& clock);
+
 // The profile's name, or "Church" when no profile exists; the caller holds the database lock.
 Result<std::string> read_church_name(db::Connection& conn);
 
 // Command body: the church's name (or the default) and the document, under the database lock.
-Result<std::string> export_backup(AppState& state);
+Result<json::OkEnvelope> export_backup(AppState& state);
 
 }  // namespace awf::backup

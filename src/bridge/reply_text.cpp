@@ -26,6 +26,7 @@ std::string dumped_envelope(std::string_view key, const nlohmann::ordered_json& 
 }  // namespace
 
 std::string reply_envelope_text(const Reply& reply) {
+  if (reply.ok && !reply.envelope.empty()) return reply.envelope;
   // Text in valid UTF-8 (every backup document, every rejection but a few) is escaped once,
   // straight into the envelope; anything else takes nlohmann's dump with its replacement of
   // bytes that are not UTF-8.
@@ -42,6 +43,16 @@ std::string reply_envelope_text(const Reply& reply) {
   out += reply.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   out += '}';
   return out;
+}
+
+std::string reply_envelope_text(Reply&& reply) {
+  if (reply.ok && !reply.envelope.empty()) return std::move(reply.envelope);
+  return reply_envelope_text(static_cast<const Reply&>(reply));
+}
+
+nlohmann::ordered_json reply_value(const Reply& reply) {
+  if (reply.envelope.empty()) return reply.value;
+  return nlohmann::ordered_json::parse(reply.envelope).at("ok");
 }
 
 }  // namespace awf::bridge

@@ -24,31 +24,33 @@ int sextet(char c) { return kDecode[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-std::string base64_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+void append_base64(std::string& out, std::string_view bytes) {
+  // Sized once and written in place: the ciphertext of a whole backup goes through here.
+  const std::size_t at = out.size();
+  out.resize(at + (bytes.size() + 2) / 3 * 4);
+  char* p = out.data() + at;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
   std::size_t i = 0;
-  const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])); };
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    out += kAlphabet[v >> 18 & 0x3F];
-    out += kAlphabet[v >> 12 & 0x3F];
-    out += kAlphabet[v >> 6 & 0x3F];
-    out += kAlphabet[v & 0x3F];
+    p[0] = kAlphabet[v >> 18 & 0x3F];
+    p[1] = kAlphabet[v >> 12 & 0x3F];
+    p[2] = kAlphabet[v >> 6 & 0x3F];
+    p[3] = kAlphabet[v & 0x3F];
+    p += 4;
   }
   const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const std::uint32_t v = byte(i) << 16;
-    out += kAlphabet[v >> 18 & 0x3F];
-    out += kAlphabet[v >> 12 & 0x3F];
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8;
-    out += kAlphabet[v >> 18 & 0x3F];
-    out += kAlphabet[v >> 12 & 0x3F];
-    out += kAlphabet[v >> 6 & 0x3F];
-    out += '=';
-  }
+  if (rest == 0) return;
+  const std::uint32_t v = byte(i) << 16 | (rest == 2 ? byte(i + 1) << 8 : 0);
+  p[0] = kAlphabet[v >> 18 & 0x3F];
+  p[1] = kAlphabet[v >> 12 & 0x3F];
+  p[2] = rest == 2 ? kAlphabet[v >> 6 & 0x3F] : '=';
+  p[3] = '=';
+}
+
+std::string base64_encode(std::string_view bytes) {
+  std::string out;
+  append_base64(out, bytes);
   return out;
 }
 

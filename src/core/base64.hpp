@@ -8,6 +8,8 @@
 namespace awf::core {
 
 std::string base64_encode(std::string_view bytes);
+// The same text, at the end of `out`.
+void append_base64(std::string& out, std::string_view bytes);
 
 // Absent for anything but canonical padded Base64: a length that is not a multiple of four,
 // a character outside the alphabet (white space, "-" and "_" included), padding that is

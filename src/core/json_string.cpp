@@ -43,27 +43,31 @@ std::size_t json_string_size(std::string_view text) {
   return size;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
+void append_json_escaped(std::string& out, std::string_view text) {
   // Sized first and then written in place: a large text (a whole document inside a reply) is
   // full of escapes, and appending them one by one would cost more than the text itself.
   const std::size_t at = out.size();
-  out.resize(at + json_string_size(text));
+  const std::size_t size = json_string_size(text) - 2;
+  out.resize(at + size);
   char* p = out.data() + at;
-  *p++ = '"';
-  if (out.size() - at == text.size() + 2) {
+  if (size == text.size()) {
     std::memcpy(p, text.data(), text.size());
-    p += text.size();
-  } else {
-    for (const char c : text) {
-      const auto b = static_cast<unsigned char>(c);
-      if (kExtra[b] == 0) {
-        *p++ = c;
-      } else {
-        p = write_escape(p, b);
-      }
+    return;
+  }
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (kExtra[b] == 0) {
+      *p++ = c;
+    } else {
+      p = write_escape(p, b);
     }
   }
-  *p = '"';
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  append_json_escaped(out, text);
+  out += '"';
 }
 
 char json_escaped_byte(char letter) {

@@ -73,12 +73,12 @@ bridge::Reply TestApp::call(const std::string& command, const json& args) {
 nlohmann::ordered_json TestApp::ok(const std::string& command, const json& args) {
   bridge::Reply r = call(command, args);
   EXPECT_TRUE(r.ok) << command << " rejected: " << r.error;
-  return r.value;
+  return bridge::reply_value(r);
 }
 
 std::string TestApp::error(const std::string& command, const json& args) {
   bridge::Reply r = call(command, args);
-  EXPECT_FALSE(r.ok) << command << " succeeded: " << r.value.dump();
+  EXPECT_FALSE(r.ok) << command << " succeeded: " << bridge::reply_value(r).dump();
   return r.error;
 }
 
