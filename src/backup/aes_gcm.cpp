@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace awf::backup {
@@ -53,20 +54,35 @@ CipherCtx start(bool encrypt, std::span<const std::uint8_t, kGcmKeyBytes> key,
 
 }  // namespace
 
+bool aes256_gcm_seal_to(std::span<const std::uint8_t, kGcmKeyBytes> key,
+                        std::span<const std::uint8_t, kGcmNonceBytes> nonce, std::string_view plaintext,
+                        const SealedSink& sink) {
+  if (plaintext.size() > kMaxGcmPlaintextBytes) return false;
+  CipherCtx ctx = start(true, key, nonce);
+  if (!ctx) return false;
+  std::string piece(std::min(kSealPieceBytes, plaintext.size()), '\0');
+  for (std::size_t done = 0; done < plaintext.size();) {
+    const std::size_t n = std::min(kSealPieceBytes, plaintext.size() - done);
+    if (!update_all(ctx.get(), true, plaintext.substr(done, n), piece.data())) return false;
+    sink(std::string_view(piece).substr(0, n));
+    done += n;
+  }
+  std::array<char, kGcmTagBytes> tag{};
+  int tail = 0;
+  if (EVP_EncryptFinal_ex(ctx.get(), as_bytes(tag.data()), &tail) != 1 || tail != 0) return false;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagBytes), tag.data()) != 1) {
+    return false;
+  }
+  sink(std::string_view(tag.data(), tag.size()));
+  return true;
+}
+
 std::optional<std::string> aes256_gcm_seal(std::span<const std::uint8_t, kGcmKeyBytes> key,
                                            std::span<const std::uint8_t, kGcmNonceBytes> nonce,
                                            std::string_view plaintext) {
-  if (plaintext.size() > kMaxGcmPlaintextBytes) return std::nullopt;
-  CipherCtx ctx = start(true, key, nonce);
-  if (!ctx) return std::nullopt;
-  std::string sealed(plaintext.size() + kGcmTagBytes, '\0');
-  if (!update_all(ctx.get(), true, plaintext, sealed.data())) return std::nullopt;
-  int tail = 0;
-  if (EVP_EncryptFinal_ex(ctx.get(), as_bytes(sealed.data() + plaintext.size()), &tail) != 1 || tail != 0) {
-    return std::nullopt;
-  }
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagBytes),
-                          sealed.data() + plaintext.size()) != 1) {
+  std::string sealed;
+  sealed.reserve(plaintext.size() + kGcmTagBytes);
+  if (!aes256_gcm_seal_to(key, nonce, plaintext, [&](std::string_view piece) { sealed.append(piece); })) {
     return std::nullopt;
   }
   return sealed;

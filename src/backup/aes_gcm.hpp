@@ -3,6 +3,7 @@
 // ciphertext.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,14 @@ inline constexpr std::size_t kGcmTagBytes = 16;
 std::optional<std::string> aes256_gcm_seal(std::span<const std::uint8_t, kGcmKeyBytes> key,
                                            std::span<const std::uint8_t, kGcmNonceBytes> nonce,
                                            std::string_view plaintext);
+
+// The same ciphertext and tag handed to `sink` in pieces of at most kSealPieceBytes, the tag as
+// the last piece, so that a large plaintext is never copied whole; false when the cipher refuses.
+inline constexpr std::size_t kSealPieceBytes = std::size_t{3} << 14;  // a multiple of three
+using SealedSink = std::function<void(std::string_view)>;
+bool aes256_gcm_seal_to(std::span<const std::uint8_t, kGcmKeyBytes> key,
+                        std::span<const std::uint8_t, kGcmNonceBytes> nonce, std::string_view plaintext,
+                        const SealedSink& sink);
 
 // The plaintext of `sealed` (ciphertext then tag); absent when it is shorter than the tag or
 // does not authenticate under this key and nonce. Nothing of an unauthenticated plaintext leaves.

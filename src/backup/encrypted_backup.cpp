@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
+#include <future>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -73,43 +75,99 @@ Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text) {
 
 namespace {
 
+// Base64 of bytes that come in pieces, written at the end of `out`: a piece's last one or two
+// bytes wait for the next.
+class Base64Stream {
+ public:
+  explicit Base64Stream(std::string& out) : out_(out) {}
+  void add(std::string_view bytes) {
+    if (!carry_.empty()) {
+      const std::size_t take = std::min(3 - carry_.size(), bytes.size());
+      carry_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (carry_.size() < 3) return;
+      core::append_base64(out_, carry_);
+      carry_.clear();
+    }
+    const std::size_t whole = bytes.size() - bytes.size() % 3;
+    core::append_base64(out_, bytes.substr(0, whole));
+    carry_.assign(bytes.substr(whole));
+  }
+  void finish() { core::append_base64(out_, carry_); }
+
+ private:
+  std::string& out_;
+  std::string carry_;
+};
+
+// The envelope's members before the ciphertext's Base64 and after it, in `form`.
+struct EnvelopeParts {
+  std::string head;
+  std::string tail;
+};
+EnvelopeParts envelope_parts(const EncryptedBackupEnvelope& envelope, DocumentForm form) {
+  // The envelope writer lays out every member; the Base64 (which needs no escape in either
+  // form) goes between the quotes of the empty ciphertext it is given here.
+  const std::string layout = write_envelope_pretty(envelope);
+  constexpr std::string_view kSlot = "\"ciphertext_b64\": \"";
+  const std::size_t split = layout.find(kSlot) + kSlot.size();
+  EnvelopeParts parts;
+  append_in_form(parts.head, std::string_view(layout).substr(0, split), form);
+  append_in_form(parts.tail, std::string_view(layout).substr(split), form);
+  return parts;
+}
+
 // The envelope of the connection's contents, appended to `out` in `form`.
 Status write_encrypted_backup(db::Connection& conn, const std::string& church_name, std::string_view password,
                               const core::Clock& clock, DocumentForm form, std::string& out) {
   if (core::count_chars(password) < kMinPasswordChars) return fail(kShortPasswordText);
+  std::array<std::uint8_t, kBackupSaltBytes> salt{};
+  std::array<std::uint8_t, kGcmNonceBytes> nonce{};
+  const Status salt_made = core::fill_random(salt);
+  // Argon2id runs on another core while the document is written; a failure of the document is
+  // still the one reported first.
+  std::future<Result<BackupKey>> key_job;
+  if (salt_made.ok()) {
+    key_job = std::async(std::launch::async, [&] { return derive_backup_key(password, as_chars(salt)); });
+  }
   std::string plaintext;
   plaintext.reserve(document_size_guess(conn));
-  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, plaintext));
+  const Status written =
+      write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, plaintext);
+  std::optional<Result<BackupKey>> key;
+  if (key_job.valid()) key = key_job.get();
+  AWF_TRY(written);
+  AWF_TRY(salt_made);
+  AWF_TRY(core::fill_random(nonce));
+  if (!key->ok()) return std::move(*key).take_error();
 
   EncryptedBackupEnvelope envelope;
   envelope.format = kEncryptedFormat;
   envelope.version = kEncryptedVersion;
   envelope.kdf = kEncryptedKdf;
-  envelope.plaintext_checksum_sha256 = core::sha256_hex(plaintext);
-
-  std::array<std::uint8_t, kBackupSaltBytes> salt{};
-  std::array<std::uint8_t, kGcmNonceBytes> nonce{};
-  AWF_TRY(core::fill_random(salt));
-  AWF_TRY(core::fill_random(nonce));
-  AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, as_chars(salt)));
-  std::optional<std::string> sealed = aes256_gcm_seal(key.bytes(), nonce, plaintext);
-  // The plaintext goes as soon as it is sealed: the ciphertext and the reply are then the only
-  // large texts held.
-  std::string().swap(plaintext);
-  if (!sealed) return fail(kEncryptionFailedText);
   envelope.salt_b64 = core::base64_encode(as_chars(salt));
   envelope.nonce_b64 = core::base64_encode(as_chars(nonce));
-
-  // The envelope writer lays out every member; the ciphertext's Base64, which needs no escape in
-  // either form, is written straight into its place.
-  const std::string layout = write_envelope_pretty(envelope);
-  constexpr std::string_view kSlot = "\"ciphertext_b64\": \"";
-  const std::size_t split = layout.find(kSlot) + kSlot.size();
-  out.reserve(out.size() + 2 * layout.size() + (sealed->size() + 2) / 3 * 4 + json::kOkEnvelopeClose.size() + 1);
-  append_in_form(out, std::string_view(layout).substr(0, split), form);
-  core::append_base64(out, *sealed);
-  sealed.reset();
-  append_in_form(out, std::string_view(layout).substr(split), form);
+  const std::string head = envelope_parts(envelope, form).head;
+  {
+    // The plaintext's checksum is taken on another core while it is sealed; the ciphertext goes
+    // piece by piece into the Base64 in the reply, never held whole.
+    std::future<std::string> checksum_job =
+        std::async(std::launch::async, [&] { return core::sha256_hex(plaintext); });
+    const std::size_t start = out.size();
+    out.reserve(start + 2 * head.size() + (plaintext.size() + kGcmTagBytes + 2) / 3 * 4 + 256);
+    out.append(head);
+    Base64Stream base64(out);
+    const bool sealed =
+        aes256_gcm_seal_to((*key)->bytes(), nonce, plaintext, [&](std::string_view piece) { base64.add(piece); });
+    envelope.plaintext_checksum_sha256 = checksum_job.get();
+    if (!sealed) {
+      out.resize(start);
+      return fail(kEncryptionFailedText);
+    }
+    base64.finish();
+  }
+  std::string().swap(plaintext);
+  out.append(envelope_parts(envelope, form).tail);
   return {};
 }
 

@@ -29,19 +29,29 @@ constexpr bool any_byte_is(std::uint64_t w, unsigned char b) { return any_byte_b
 
 constexpr bool is_escaped(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
 
-// Whether a string literal of `text` holds an escape. Most stored text holds none; eight bytes
-// are looked at together.
-bool needs_escape(std::string_view text) {
+struct TextScan {
+  bool utf8;
+  bool escapes;  // its literal holds an escape
+};
+
+// One look at a value. ASCII without escapes, most stored text, goes eight bytes at a time; the
+// rest from the first other byte is checked byte by byte.
+TextScan scan_text(std::string_view text) {
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    if (any_byte_below(w, 0x20) || any_byte_is(w, '"') || any_byte_is(w, '\\')) return true;
+    if ((w & kHighs) != 0 || any_byte_below(w, 0x20) || any_byte_is(w, '"') || any_byte_is(w, '\\')) break;
   }
-  for (; i < text.size(); ++i) {
-    if (is_escaped(static_cast<unsigned char>(text[i]))) return true;
+  const std::string_view rest = text.substr(i);
+  bool escapes = false;
+  for (const char c : rest) {
+    if (is_escaped(static_cast<unsigned char>(c))) {
+      escapes = true;
+      break;
+    }
   }
-  return false;
+  return {core::is_valid_utf8(rest), escapes};
 }
 
 // The pretty document going into `out` in its form, and the compact text of the records going
@@ -66,8 +76,9 @@ class DocumentStream {
     compact_.append(bytes);
   }
 
-  void text(std::string_view value) {
-    if (!needs_escape(value)) {
+  // A value known to be UTF-8, as a string literal.
+  void text(std::string_view value, bool escapes) {
+    if (!escapes) {
       compact_ += '"';
       compact_.append(value);
       compact_ += '"';
@@ -77,10 +88,9 @@ class DocumentStream {
       out_.append(quote);
       return;
     }
-    literal_.clear();
-    core::append_json_string(literal_, value);
-    compact_.append(literal_);
-    pretty(literal_);
+    const std::size_t literal_at = compact_.size();
+    core::append_json_string(compact_, value);
+    pretty(std::string_view(compact_).substr(literal_at));
   }
 
   void number(std::int64_t value) {
@@ -109,7 +119,6 @@ class DocumentStream {
   DocumentForm form_;
   std::string& out_;
   std::string compact_;
-  std::string literal_;
   core::Sha256 hash_;
 };
 
@@ -122,14 +131,16 @@ Error column_failure(const db::Statement& row, int col) {
   return fail("Invalid column type at index: " + std::to_string(col));
 }
 
-// A TEXT column in UTF-8, read in place.
-Result<std::string_view> text_column(const db::Statement& row, int col) {
+// A TEXT column in UTF-8, read in place and written as a literal.
+Status write_text_column(DocumentStream& s, const db::Statement& row, int col) {
   if (row.column_type(col) != SQLITE_TEXT) return column_failure<std::string>(row, col);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), col));
   const auto n = static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), col));
   const std::string_view value(p ? p : "", n);
-  if (!core::is_valid_utf8(value)) return column_failure<std::string>(row, col);
-  return value;
+  const TextScan scan = scan_text(value);
+  if (!scan.utf8) return column_failure<std::string>(row, col);
+  s.text(value, scan.escapes);
+  return {};
 }
 
 template <class T>
@@ -139,8 +150,7 @@ Status write_column(DocumentStream& s, const db::Statement& row, int col) {
       s.both("null");
       return {};
     }
-    AWF_TRY_ASSIGN(const std::string_view value, text_column(row, col));
-    s.text(value);
+    return write_text_column(s, row, col);
   } else {
     static_assert(std::is_same_v<T, std::int64_t> || std::is_same_v<T, bool>);
     if (row.column_type(col) != SQLITE_INTEGER) return column_failure<T>(row, col);
