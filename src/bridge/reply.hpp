@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/result.hpp"
+#include "bridge/reply_records.hpp"
 #include "json/ok_envelope.hpp"
 
 namespace awf::bridge {
@@ -21,7 +22,7 @@ struct Reply {
 };
 
 // A body's Result as an answer: void -> null, text -> JSON string, a written envelope as it is,
-// records via their to_json.
+// a list of described records written straight into its text, other records via their to_json.
 template <class T>
 Reply to_reply(Result<T>&& result) {
   if (!result.ok()) return Reply::rejection(result.error());
@@ -29,6 +30,10 @@ Reply to_reply(Result<T>&& result) {
     return Reply::value_of(nullptr);
   } else if constexpr (std::is_same_v<T, json::OkEnvelope>) {
     return Reply::written(std::move(result).value());
+  } else if constexpr (kIsRecordList<T>) {
+    if (auto written = records_reply(result.value())) return Reply::written(std::move(*written));
+    nlohmann::ordered_json j = std::move(result).value();
+    return Reply::value_of(std::move(j));
   } else {
     nlohmann::ordered_json j = std::move(result).value();
     return Reply::value_of(std::move(j));

@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "core/result.hpp"
+#include "json/record_fields.hpp"
 
 namespace awf::commands {
 
@@ -25,6 +27,15 @@ struct MemberView {
   std::int64_t giving_total_cents = 0;
 };
 void to_json(nlohmann::ordered_json& j, const MemberView& member);
+// The same fields in the same order, from which a list of members is written into its reply.
+constexpr auto record_fields(std::type_identity<MemberView>) {
+  using M = MemberView;
+  return json::describe<M>("MemberView", json::field<&M::id>("id"), json::field<&M::household_id>("household_id"),
+                           json::field<&M::first_name>("first_name"), json::field<&M::last_name>("last_name"),
+                           json::field<&M::email>("email"), json::field<&M::phone>("phone"),
+                           json::field<&M::active>("active"),
+                           json::field<&M::giving_total_cents>("giving_total_cents"));
+}
 
 Result<std::vector<MemberView>> list_members(AppState& state);
 
