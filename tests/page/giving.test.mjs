@@ -78,6 +78,7 @@ test("members and gifts: add, record, correct and void through the page", LIMIT,
       await form.getByLabel("Member").locator("option").allTextContents(),
       ["Lovelace, Ada", `O'Brien & <i>Sons</i>, ${evil}`],
     );
+    assert.equal(await form.getByLabel("Member").getAttribute("required"), "");  // set after its options
     assert.deepEqual(await form.locator("#fund-select option").allTextContents(), ["Tithes", "Offerings", "Missions"]);
     assert.equal(await form.getByLabel("Date").inputValue(), today());
     assert.equal(await form.getByLabel("Method").inputValue(), "CASH");

@@ -414,10 +414,14 @@ async function drawGiving(panel, current) {
   if (held.members.length === 0) {
     recordCard.append(el("p", { class: "muted" }, "Add members on the People tab before recording gifts."));
   } else {
+    const memberSelect = el("select", { name: "member" }, memberOptions());
+    // Required only once the options are in: WebKit checks a required select's validity again for
+    // every option put in, which takes seconds with a church's ten thousand members.
+    memberSelect.required = true;
     const form = el(
       "form",
       { id: "give-form" },
-      field("Member", el("select", { name: "member", required: true }, memberOptions())),
+      field("Member", memberSelect),
       field("Fund", fundSelect),
       field(
         "Apply to pledge (optional)",
