@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
-    std::cout << awf::answer_request_text(**state, line) << "\n" << std::flush;
+    // The line is freed once read: the command then holds its text only as its argument.
+    std::cout << awf::answer_request_text(**state, line, [&line] { std::string().swap(line); }) << "\n"
+              << std::flush;
   }
   return 0;
 }

@@ -77,7 +77,7 @@ Status import_backup_json(db::Connection& conn, std::string_view text, bool repl
   if (backup.version != kBackupVersion) return fail(kUnsupportedVersionText);
   if (backup_data_checksum(backup.data) != backup.checksum_sha256) return fail(kChecksumMismatchText);
 
-  const db::BulkWriteSettings bulk(conn);  // restored after the transaction has ended
+  const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended
   // Any return before commit() leaves through the transaction's ROLLBACK, deleted rows included.
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));

@@ -29,7 +29,12 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
 }
 
 std::string answer_request_text(AppState& state, std::string_view request_json) {
+  return answer_request_text(state, request_json, {});
+}
+
+std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release) {
   std::optional<bridge::Request> request = bridge::read_request_text(request_json);
+  if (release) release();
   if (!request) {
     return bridge::reply_envelope_text(
         bridge::Reply::rejection("A request is a JSON object {\"command\": NAME, \"args\": {...}}."));

@@ -1,6 +1,7 @@
 #pragma once
 // The program's only entrance from the page. Called on the thread that delivered the request,
 // after the setup hook has returned; never throws.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -25,5 +26,10 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
 // One request as JSON text, {"command": NAME, "args": {...}}, answered with the envelope
 // {"ok": VALUE} or {"error": TEXT}: what the window and bridge-host both carry.
 std::string answer_request_text(AppState& state, std::string_view request_json);
+
+// As above, calling `release` once the request has been read out of the text and before the
+// command runs: the caller then lets go of the text, so a backup of many megabytes is held once,
+// as its argument, for the command's whole duration rather than twice.
+std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release);
 
 }  // namespace awf

@@ -23,6 +23,11 @@ std::optional<nlohmann::json> read_value(JsonCursor& cur) {
   if (cur.skip_white_space() == '"') {
     cur.advance();
     std::string text;
+    // A decoded string is never longer than its escaped form: measured first, a backup's text
+    // is decoded into one buffer of its size instead of one that doubles as it grows, copying
+    // the text each time and leaving up to as much again unused.
+    JsonCursor measure = cur;
+    if (json::skip_string(measure)) text.reserve(measure.offset() - cur.offset());
     if (!json::read_string(cur, text)) return std::nullopt;
     return nlohmann::json(std::move(text));
   }

@@ -1,5 +1,7 @@
 #include "db/bulk_write.hpp"
 
+#include <algorithm>
+
 namespace awf::db {
 namespace {
 
@@ -21,10 +23,15 @@ std::string change_setting(Connection& conn, const std::string& name, const std:
 
 }  // namespace
 
-BulkWriteSettings::BulkWriteSettings(Connection& conn) : conn_(conn) {
+std::int64_t BulkWriteSettings::cache_size_for(std::size_t input_bytes) {
+  const auto kib = static_cast<std::int64_t>(std::min<std::size_t>(input_bytes / 1024, kMaxCacheKiB));
+  return -std::max(kib, kMinCacheKiB);
+}
+
+BulkWriteSettings::BulkWriteSettings(Connection& conn, std::size_t input_bytes) : conn_(conn) {
   if (conn.in_transaction()) return;
   restore_temp_store_ = change_setting(conn, "temp_store", "MEMORY");
-  restore_cache_size_ = change_setting(conn, "cache_size", std::to_string(kCacheSize));
+  restore_cache_size_ = change_setting(conn, "cache_size", std::to_string(cache_size_for(input_bytes)));
 }
 
 BulkWriteSettings::~BulkWriteSettings() {

@@ -3,6 +3,7 @@
 // on, every INSERT OR REPLACE keeps a statement journal; in memory it costs no temporary file
 // writes, and a page cache that holds the rewritten tables spares re-reading their pages. The
 // connection's own settings come back when the guard ends, however the import ended.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +14,18 @@ namespace awf::db {
 
 class BulkWriteSettings {
  public:
-  // About 64 MiB of page cache: a negative cache_size counts KiB.
-  static constexpr std::int64_t kCacheSize = -65536;
+  // The page cache in KiB: SQLite's own default at least, about 64 MiB at most.
+  static constexpr std::int64_t kMinCacheKiB = 2000;
+  static constexpr std::int64_t kMaxCacheKiB = 65536;
+
+  // The cache for an import of `input_bytes` of text: as large as the text, within the bounds.
+  // A cache beyond the text's size buys little more speed, and bounding it so keeps an import's
+  // peak memory a small multiple of what it reads. As a PRAGMA cache_size value (negative: KiB).
+  static std::int64_t cache_size_for(std::size_t input_bytes);
 
   // Outside any transaction: SQLite refuses to change temp_store inside one. A setting that
   // cannot be read or changed is left as it was; the import then only runs slower.
-  explicit BulkWriteSettings(Connection& conn);
+  BulkWriteSettings(Connection& conn, std::size_t input_bytes);
   BulkWriteSettings(const BulkWriteSettings&) = delete;
   BulkWriteSettings& operator=(const BulkWriteSettings&) = delete;
   // Run after the import's transaction has ended.

@@ -68,7 +68,7 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   if (preview.duplicate && !replace) return fail(kAlreadyImportedText);
 
   const std::string ts = core::now_rfc3339(clock);
-  const db::BulkWriteSettings bulk(conn);  // restored after the transaction has ended
+  const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended
   AWF_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kReplaceBatch));
   AWF_TRY(write_households(conn, in, ts));

@@ -72,9 +72,9 @@ PageBridge::~PageBridge() {
   if (handler_id_ != 0) g_signal_handler_disconnect(manager_.get(), handler_id_);
 }
 
-std::string PageBridge::answer(std::string_view message_json) {
+std::string PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
   if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
-  return answer_request_text(*state_, message_json);
+  return answer_request_text(*state_, message_json, release);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -89,7 +89,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
       envelope = rejection_envelope("The page sent a request that is not JSON text.");
     } else {
       g_autofree char* message_json = jsc_value_to_string(message);
-      envelope = bridge->answer(message_json != nullptr ? message_json : "");
+      // Freed once the request has been read from it, so a backup's text is not held twice
+      // while its command runs.
+      envelope = bridge->answer(message_json != nullptr ? message_json : "",
+                                [&message_json] { g_clear_pointer(&message_json, g_free); });
     }
   } catch (const std::exception& e) {
     envelope = R"({"error":"The request could not be answered."})";

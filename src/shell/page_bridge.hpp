@@ -5,6 +5,7 @@
 // Promise's value or its rejection text.
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,9 @@ class PageBridge {
   // after the setup hook, so none should arrive).
   void serve(AppState& state) { state_ = &state; }
 
-  // One request message (the JSON of {command, args}) to one reply envelope text.
-  std::string answer(std::string_view message_json);
+  // One request message (the JSON of {command, args}) to one reply envelope text; `release`
+  // is called once the request has been read out of the message (see answer_request_text).
+  std::string answer(std::string_view message_json, const std::function<void()>& release = {});
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,

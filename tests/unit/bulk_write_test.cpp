@@ -19,15 +19,34 @@ TEST(BulkWriteSettings, HoldStatementJournalsInMemoryAndRestoreTheConnectionsOwn
   ASSERT_TRUE(conn.ok()) << conn.error();
   ASSERT_TRUE(conn->execute_batch("PRAGMA temp_store = FILE; PRAGMA cache_size = -3000").ok());
   {
-    const db::BulkWriteSettings bulk(*conn);
+    const db::BulkWriteSettings bulk(*conn, std::size_t{40} << 20);
     EXPECT_EQ(setting(*conn, "temp_store"), 2);  // MEMORY
-    EXPECT_EQ(setting(*conn, "cache_size"), db::BulkWriteSettings::kCacheSize);
+    EXPECT_EQ(setting(*conn, "cache_size"), -40 * 1024);
     // The guard outlives the import's transaction, whichever way that ends.
     auto tx = db::Transaction::begin(*conn);
     ASSERT_TRUE(tx.ok()) << tx.error();
   }
   EXPECT_EQ(setting(*conn, "temp_store"), 1);  // FILE
   EXPECT_EQ(setting(*conn, "cache_size"), -3000);
+}
+
+// As large as the imported text, never below SQLite's default nor above the cap.
+TEST(BulkWriteSettings, SizeThePageCacheToTheInput) {
+  struct Case {
+    std::size_t input_bytes;
+    std::int64_t cache_size;
+  };
+  const Case cases[] = {
+      {0, -db::BulkWriteSettings::kMinCacheKiB},
+      {std::size_t{1} << 20, -db::BulkWriteSettings::kMinCacheKiB},
+      {std::size_t{29} << 20, -29 * 1024},
+      {(std::size_t{29} << 20) + 1023, -29 * 1024},
+      {std::size_t{64} << 20, -db::BulkWriteSettings::kMaxCacheKiB},
+      {std::size_t{5} << 30, -db::BulkWriteSettings::kMaxCacheKiB},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(db::BulkWriteSettings::cache_size_for(c.input_bytes), c.cache_size) << c.input_bytes;
+  }
 }
 
 TEST(BulkWriteSettings, InsideATransactionChangeNothing) {
@@ -39,7 +58,7 @@ TEST(BulkWriteSettings, InsideATransactionChangeNothing) {
   ASSERT_TRUE(tx.ok()) << tx.error();
   ASSERT_TRUE(conn->execute_batch("CREATE TABLE t (x)").ok());  // the transaction now holds a lock
   {
-    const db::BulkWriteSettings bulk(*conn);
+    const db::BulkWriteSettings bulk(*conn, std::size_t{40} << 20);
     EXPECT_EQ(setting(*conn, "temp_store"), 0);
     EXPECT_EQ(setting(*conn, "cache_size"), cache);
   }
