@@ -106,14 +106,20 @@ def main():
         db_file = work / "memory_backup.sqlite"
         db_file.unlink(missing_ok=True)
         command = "import_backup" if not extra else "import_backup_encrypted"
-        target = PLAIN_TARGET
+        target, target_row = PLAIN_TARGET, None
         if extra and isinstance(plain, str):
             # The plaintext and the ciphertext it must hold besides its own Base64 input, plus
             # what the plain import of that plaintext measured for itself.
             plain_bytes, plain_share = len(plain.encode()), rows[-1][3] * len(plain.encode())
-            target = round((2 * plain_bytes + len(text.encode()) + plain_share) / len(text.encode()), 2)
+            target_bytes = 2 * plain_bytes + len(text.encode()) + plain_share
+            target = round(target_bytes / len(text.encode()), 2)
+            target_row = (f"  target: 2×plain {2 * plain_bytes / 1e6:.0f} + Base64 {len(text.encode()) / 1e6:.0f}"
+                          f" + plain share {plain_share / 1e6:.0f} MB",
+                          len(text.encode()) / 1e6, (target_bytes / 1024 + baseline) / 1024, target, None)
         measure(label, db_file, setup + [request(command, backup_json=text, replace=True, **extra)], len(text.encode()),
                 target)
+        if target_row:
+            rows.append(target_row)
 
     header = f"{'peak memory (bridge-host, less its idle peak)':58} {'input MB':>9} {'peak MB':>9} {'× input':>8} {'target':>7}  met"
     print()

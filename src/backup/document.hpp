@@ -125,37 +125,50 @@ constexpr auto record_fields(std::type_identity<AuditRow>) {
       json::field<&AuditRow::detail_json>("detail_json"), json::field<&AuditRow::created_at>("created_at"));
 }
 
-struct BackupData {
-  std::vector<HouseholdRow> households;
-  std::vector<MemberRow> members;
-  std::vector<FundRow> funds;
-  std::vector<PledgeRow> pledges;
-  std::vector<ContributionRow> contributions;
-  std::vector<AuditRow> contribution_audit;
-  bool operator==(const BackupData&) const = default;
+// The six tables' rows, each list a List<Row>: a std::vector for a document held whole, a
+// json::RowStream for one read a row at a time.
+template <template <class> class List>
+struct BackupTables {
+  List<HouseholdRow> households;
+  List<MemberRow> members;
+  List<FundRow> funds;
+  List<PledgeRow> pledges;
+  List<ContributionRow> contributions;
+  List<AuditRow> contribution_audit;
+  bool operator==(const BackupTables&) const = default;
 };
-constexpr auto record_fields(std::type_identity<BackupData>) {
-  return json::describe<BackupData>(
-      "BackupData", json::field<&BackupData::households>("households"), json::field<&BackupData::members>("members"),
-      json::field<&BackupData::funds>("funds"), json::field<&BackupData::pledges>("pledges"),
-      json::field<&BackupData::contributions>("contributions"),
-      json::field<&BackupData::contribution_audit>("contribution_audit"));
+template <template <class> class List>
+constexpr auto record_fields(std::type_identity<BackupTables<List>>) {
+  using T = BackupTables<List>;
+  return json::describe<T>("BackupData", json::field<&T::households>("households"),
+                           json::field<&T::members>("members"), json::field<&T::funds>("funds"),
+                           json::field<&T::pledges>("pledges"), json::field<&T::contributions>("contributions"),
+                           json::field<&T::contribution_audit>("contribution_audit"));
 }
 
-struct DesktopBackup {
+template <class Row>
+using RowVector = std::vector<Row>;
+using BackupData = BackupTables<RowVector>;
+
+template <class Data>
+struct BackupDocument {
   std::string format;
   std::uint32_t version = 0;
   std::string exported_at;
   std::string church_name;
   std::string checksum_sha256;
-  BackupData data;
-  bool operator==(const DesktopBackup&) const = default;
+  Data data;
+  bool operator==(const BackupDocument&) const = default;
 };
-constexpr auto record_fields(std::type_identity<DesktopBackup>) {
-  return json::describe<DesktopBackup>(
-      "DesktopBackup", json::field<&DesktopBackup::format>("format"), json::field<&DesktopBackup::version>("version"),
-      json::field<&DesktopBackup::exported_at>("exported_at"), json::field<&DesktopBackup::church_name>("church_name"),
-      json::field<&DesktopBackup::checksum_sha256>("checksum_sha256"), json::field<&DesktopBackup::data>("data"));
+template <class Data>
+constexpr auto record_fields(std::type_identity<BackupDocument<Data>>) {
+  using T = BackupDocument<Data>;
+  return json::describe<T>("DesktopBackup", json::field<&T::format>("format"), json::field<&T::version>("version"),
+                           json::field<&T::exported_at>("exported_at"),
+                           json::field<&T::church_name>("church_name"),
+                           json::field<&T::checksum_sha256>("checksum_sha256"), json::field<&T::data>("data"));
 }
+
+using DesktopBackup = BackupDocument<BackupData>;
 
 }  // namespace awf::backup

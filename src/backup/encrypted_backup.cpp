@@ -11,10 +11,10 @@
 
 #include "access/session.hpp"
 #include "backup/aes_gcm.hpp"
-#include "backup/document_reader.hpp"
 #include "backup/export.hpp"
 #include "backup/export_stream.hpp"
 #include "backup/import.hpp"
+#include "backup/import_check.hpp"
 #include "backup/key_derivation.hpp"
 #include "core/base64.hpp"
 #include "core/random.hpp"
@@ -216,13 +216,15 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
   const Wiped wipe_plaintext(*plaintext);
 
   if (core::sha256_hex(*plaintext) != envelope.plaintext_checksum_sha256) return fail(kIntegrityFailedText);
-  // Only the shape is checked here; the plain import reads the text again and checks the rest.
-  if (!read_backup_bytes(*plaintext).ok()) return fail(kInvalidInnerBackupText);
+  // The plain import's own first reading, of the bytes: a plaintext it accepts as bytes it
+  // accepts as text, with the same records, so the plain import only has the writing left.
+  Result<CheckedBackup> checked = check_backup_document(*plaintext, json::InputKind::Bytes);
+  if (!checked) return fail(kInvalidInnerBackupText);
   // A skipped value may still hold bytes that are not UTF-8; only then is a lossy copy made.
-  if (core::is_valid_utf8(*plaintext)) return import_backup_json(conn, *plaintext, replace);
+  if (core::is_valid_utf8(*plaintext)) return restore_checked_backup(conn, *plaintext, *checked, replace);
   std::string text = core::utf8_lossy(*plaintext);
   const Wiped wipe_text(text);
-  return import_backup_json(conn, text, replace);
+  return restore_checked_backup(conn, text, *checked, replace);
 }
 
 Result<json::OkEnvelope> export_backup_encrypted(AppState& state, const std::string& password) {

@@ -1,9 +1,9 @@
 #include "backup/import.hpp"
 
-#include <vector>
+#include <array>
+#include <optional>
 
 #include "access/session.hpp"
-#include "backup/checksum.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/row_columns.hpp"
 #include "db/bulk_write.hpp"
@@ -47,41 +47,75 @@ constexpr std::string_view kInsertAudit =
     "INSERT OR REPLACE INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)\n"
     "             VALUES (?1,?2,?3,?4,?5,?6)";
 
-// One statement per table, run once per record in the document's order; the first failing
-// record ends the import. The statement is released before the caller can roll back.
-template <class Row>
-Status insert_rows(db::Connection& conn, std::string_view sql, const std::vector<Row>& rows) {
-  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-  for (const Row& row : rows) {
-    AWF_TRY(bind_row(stmt, row));
-    AWF_TRY(stmt.execute());
-  }
-  return {};
-}
+constexpr std::array<std::string_view, kBackupTableCount> kInserts{
+    kInsertHousehold, kInsertMember, kInsertFund, kInsertPledge, kInsertContribution, kInsertAudit};
 
-Status write_rows(db::Connection& conn, const BackupData& d) {
-  AWF_TRY(insert_rows(conn, kInsertHousehold, d.households));
-  AWF_TRY(insert_rows(conn, kInsertMember, d.members));
-  AWF_TRY(insert_rows(conn, kInsertFund, d.funds));
-  AWF_TRY(insert_rows(conn, kInsertPledge, d.pledges));
-  AWF_TRY(insert_rows(conn, kInsertContribution, d.contributions));
-  AWF_TRY(insert_rows(conn, kInsertAudit, d.contribution_audit));
+// One statement per table, run once per record in the document's order; the first failing
+// record ends the import.
+class RowInserts {
+ public:
+  explicit RowInserts(db::Connection& conn) : conn_(conn) {}
+
+  bool begin(std::size_t table, std::string_view) {
+    Result<db::Statement> stmt = conn_.prepare(kInserts[table]);
+    if (!stmt) return stop(std::move(stmt).take_error());
+    stmt_.emplace(std::move(stmt).value());
+    return true;
+  }
+  template <class Row>
+  bool row(const Row& row) {
+    Status bound = bind_row(*stmt_, row);
+    if (!bound) return stop(std::move(bound).take_error());
+    auto executed = stmt_->execute();
+    if (!executed) return stop(std::move(executed).take_error());
+    return true;
+  }
+  bool end(std::size_t) {
+    stmt_.reset();
+    return true;
+  }
+
+  Status take_failure() { return std::move(failure_); }
+
+ private:
+  bool stop(Error error) {
+    failure_ = std::move(error);
+    return false;
+  }
+
+  db::Connection& conn_;
+  std::optional<db::Statement> stmt_;
+  Status failure_;
+};
+
+// Every row of `text`, table by table. The statement is released before the caller can roll back.
+Status write_rows(db::Connection& conn, std::string_view text) {
+  RowInserts inserts(conn);
+  BackupHeader header;
+  AWF_TRY_ASSIGN(const bool written, read_tables_in_order(text, json::InputKind::Text, inserts, header));
+  if (!written) return inserts.take_failure();
   return {};
 }
 
 }  // namespace
 
 Status import_backup_json(db::Connection& conn, std::string_view text, bool replace) {
-  AWF_TRY_ASSIGN(const DesktopBackup backup, read_backup_text(text));
-  if (backup.format != kBackupFormat) return fail(kUnsupportedFormatText);
-  if (backup.version != kBackupVersion) return fail(kUnsupportedVersionText);
-  if (backup_data_checksum(backup.data) != backup.checksum_sha256) return fail(kChecksumMismatchText);
+  AWF_TRY_ASSIGN(const CheckedBackup checked, check_backup_document(text, json::InputKind::Text));
+  return restore_checked_backup(conn, text, checked, replace);
+}
+
+Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
+                              bool replace) {
+  if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
+  if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
+  if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);
 
   const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended
   // Any return before commit() leaves through the transaction's ROLLBACK, deleted rows included.
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));
-  AWF_TRY(write_rows(conn, backup.data));
+  // The second reading: each row is written as it is read, so no record is held.
+  AWF_TRY(write_rows(conn, text));
   AWF_TRY(reports::check_gift_totals(conn));
   AWF_TRY(tx.commit());
   // The import may have changed the table sizes by orders of magnitude.

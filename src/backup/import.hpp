@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/app_state.hpp"
+#include "backup/import_check.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -16,8 +17,15 @@ inline constexpr const char* kUnsupportedVersionText = "Unsupported backup versi
 inline constexpr const char* kChecksumMismatchText = "Backup checksum mismatch \u2014 file may be corrupted.";
 
 // Reads, checks and writes the document on a connection the caller has locked (the session
-// test is the caller's). Either the whole document is stored or nothing changes.
+// test is the caller's). Either the whole document is stored or nothing changes. The text is
+// read twice and no record is held: once to check it whole and take its checksum
+// (check_backup_document), then again to write each row as it is read.
 Status import_backup_json(db::Connection& conn, std::string_view text, bool replace);
+
+// The rest of import_backup_json once the first reading is done: the format, version and
+// checksum tests, then the writing. `text` holds the records that `checked` was read from.
+Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
+                              bool replace);
 
 // Command body: the session test under both locks, then the import under the database lock.
 Status import_backup(AppState& state, const std::string& backup_json, bool replace);

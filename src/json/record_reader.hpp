@@ -3,7 +3,8 @@
 // no document tree in between. A record is described by data - its name and its fields' names,
 // required flags and readers, all following from its field list (record_fields.hpp) - and read
 // in either form: an object with keys (unknown keys skipped) or an array of every field in field order.
-// Values go straight into the record; lists grow as their rows arrive.
+// Values go straight into the record; lists grow as their rows arrive, or, for a list held in a
+// row stream (row_stream.hpp), each row is handed on as soon as it has been read.
 //
 // The contract of the whole layer (cursor, strings, numbers, literals, skipping, value names):
 // - The first fault ends the read. Its message and its place are part of the file formats that
@@ -28,6 +29,7 @@
 #include "core/result.hpp"
 #include "json/cursor.hpp"
 #include "json/record_fields.hpp"
+#include "json/row_stream.hpp"
 #include "json/skip.hpp"
 #include "json/strings.hpp"
 #include "json/value_names.hpp"
@@ -70,12 +72,18 @@ bool read_record(JsonCursor& cur, const RecordDescription<Record>& record, Recor
 template <class Row>
 bool read_list(JsonCursor& cur, const RecordDescription<Row>& row, std::vector<Row>& out);
 
+// The same list with each row handed to the stream's hooks instead of kept.
+template <class Row>
+bool read_row_stream(JsonCursor& cur, const RecordDescription<Row>& row, RowStream<Row>& out);
+
 namespace record_detail {
 
 template <class F>
 bool read_field(JsonCursor& cur, typename F::Record& out) {
   using T = typename F::Type;
-  if constexpr (kIsList<T>) {
+  if constexpr (kIsRowStream<T>) {
+    return read_row_stream(cur, description_of<typename T::row_type>(), F::of(out));
+  } else if constexpr (kIsList<T>) {
     return read_list(cur, description_of<typename T::value_type>(), F::of(out));
   } else if constexpr (Described<T>) {
     return read_record(cur, description_of<T>(), F::of(out));
@@ -221,40 +229,60 @@ bool read_record(JsonCursor& cur, const RecordDescription<Record>& record, Recor
   return closed;
 }
 
-template <class Row>
-bool read_list(JsonCursor& cur, const RecordDescription<Row>& row, std::vector<Row>& out) {
-  out.clear();
+namespace record_detail {
+
+// "[" (one unit of nesting budget), rows in either form, "]": `on_open()` once the bracket has
+// opened, then `on_row(row)` with each row read whole. Either returning false ends the read.
+template <class Row, class OnOpen, class OnRow>
+bool read_rows(JsonCursor& cur, const RecordDescription<Row>& row, OnOpen&& on_open, OnRow&& on_row) {
   const int b = cur.skip_white_space();
   if (b == JsonCursor::kEnd) return cur.fail_next("EOF while parsing a value");
   if (b != '[') return fail_invalid_type(cur, "a sequence");
   if (!cur.enter_nesting()) return false;
   cur.advance();
-  bool read = true;
-  for (bool first = true;; first = false) {
+  bool read = on_open();
+  for (bool first = true; read; first = false) {
     const int c = cur.skip_white_space();
     if (c == JsonCursor::kEnd) {
       read = cur.fail_next("EOF while parsing a list");
       break;
     }
     if (c == ']') break;
-    if (!record_detail::next_element(cur, first)) {
+    if (!next_element(cur, first)) {
       read = false;
       break;
     }
     Row element{};
-    if (!read_record(cur, row, element)) {
-      read = false;
-      break;
-    }
-    out.push_back(std::move(element));
+    if (!read_record(cur, row, element) || !on_row(element)) read = false;
   }
   cur.leave_nesting();
+  return read && close_array(cur, true);
+}
+
+}  // namespace record_detail
+
+template <class Row>
+bool read_list(JsonCursor& cur, const RecordDescription<Row>& row, std::vector<Row>& out) {
+  out.clear();
+  const bool read = record_detail::read_rows(
+      cur, row, [] { return true; },
+      [&out](Row& element) {
+        out.push_back(std::move(element));
+        return true;
+      });
   if (!read) {
     out.clear();
     out.shrink_to_fit();
-    return false;
   }
-  return record_detail::close_array(cur, true);
+  return read;
+}
+
+template <class Row>
+bool read_row_stream(JsonCursor& cur, const RecordDescription<Row>& row, RowStream<Row>& out) {
+  const bool read = record_detail::read_rows(
+      cur, row, [&out] { return !out.on_begin || out.on_begin(); },
+      [&out](Row& element) { return !out.on_row || out.on_row(element); });
+  return read && (!out.on_end || out.on_end());
 }
 
 // A whole document: one record from the start of the input, then nothing but whitespace.
@@ -266,6 +294,20 @@ Result<Record> read_document(std::string_view input, InputKind kind) {
     if (cur.skip_white_space() == JsonCursor::kEnd) return out;
     cur.fail_next("trailing characters");
   }
+  return fail(cur.fault_text());
+}
+
+// read_document into `out`, for a record that holds row streams: true once the whole input has
+// been read, false when a hook stopped the read (the hook knows why), and the fault text as
+// read_document gives it otherwise.
+template <Described Record>
+Result<bool> read_streamed_document(std::string_view input, InputKind kind, Record& out) {
+  JsonCursor cur(input, kind);
+  if (read_record(cur, description_of<Record>(), out)) {
+    if (cur.skip_white_space() == JsonCursor::kEnd) return true;
+    cur.fail_next("trailing characters");
+  }
+  if (!cur.has_fault()) return false;
   return fail(cur.fault_text());
 }
 

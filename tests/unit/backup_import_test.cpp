@@ -179,6 +179,63 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
   EXPECT_EQ(app.text("SELECT name FROM households WHERE id = 'h1'"), "Changed");
 }
 
+// Rows are written table by table in the tables' order whatever the order of the document's
+// lists, so the first failing row is the same in either layout, and a failure in the last
+// table written, met only on a later reading of a document, still leaves nothing behind.
+TEST(BackupImport, RowsAreWrittenInTableOrderWhateverTheListOrder) {
+  const auto reversed = [](const std::string& text) {
+    ojson j = ojson::parse(text);
+    std::vector<std::pair<std::string, ojson>> lists;
+    for (const auto& [table, rows] : j["data"].items()) lists.emplace_back(table, rows);
+    ojson data = ojson::object();
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it) data[it->first] = it->second;
+    j["data"] = data;
+    return j.dump(2);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(BackupData&)> spoil;
+    const char* error;
+  };
+  const Case cases[] = {
+      // In the document's order (reversed) the gift would fail first, on its CHECK.
+      {"member and gift",
+       [](BackupData& d) {
+         d.members.back().household_id = "nowhere";
+         d.contributions.back().amount_cents = 0;
+       },
+       "FOREIGN KEY constraint failed"},
+      {"audit row only", [](BackupData& d) { d.contribution_audit.back().contribution_id = "none"; },
+       "FOREIGN KEY constraint failed"},
+  };
+
+  TestApp source;
+  source.exec(kFixtureSql);
+  const BackupData good = read_data(source);
+  TestApp app;
+  app.setup_and_unlock();
+  app.exec(kFixtureSql);
+  const std::string before = app.dump_tables();
+
+  for (const Case& c : cases) {
+    BackupData data = good;
+    c.spoil(data);
+    const std::string text = plain_document(data);
+    for (const bool replace : {true, false}) {
+      for (const std::string& layout : {text, reversed(text)}) {
+        SCOPED_TRACE(std::string(c.name) + (replace ? " (replace)" : " (merge)") +
+                     (layout == text ? "" : ", lists reversed"));
+        const bridge::Reply reply = import(app, layout, replace);
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(app.dump_tables(), before);
+      }
+    }
+  }
+  expect_imported(app, reversed(plain_document(good)), true);
+  EXPECT_EQ(dump_records(app), dump_records(source));
+}
+
 TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
   TestApp source;
   source.exec(kFixtureSql);

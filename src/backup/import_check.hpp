@@ -1,0 +1,21 @@
+#pragma once
+// The plain import's first reading of a document: its whole shape checked and the checksum of
+// its data taken as the rows go by, with no row kept.
+#include <string>
+#include <string_view>
+
+#include "backup/document_reader.hpp"
+#include "core/result.hpp"
+#include "json/cursor.hpp"
+
+namespace awf::backup {
+
+struct CheckedBackup {
+  BackupHeader header;
+  std::string data_checksum;  // as backup_data_checksum of the document's data
+};
+
+// The reader's fault text for a document that cannot be read.
+Result<CheckedBackup> check_backup_document(std::string_view input, json::InputKind kind);
+
+}  // namespace awf::backup
