@@ -1,11 +1,13 @@
 // libFuzzer target for the two whole-document backup readers. Any byte sequence must give a
 // record or a positioned fault text; beyond not crashing, the two entries must agree wherever
-// their inputs agree.
+// their inputs agree, and the import's reading a row at a time must agree with both.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "backup/checksum.hpp"
 #include "backup/document_reader.hpp"
+#include "backup/import_check.hpp"
 #include "core/text.hpp"
 
 namespace {
@@ -34,6 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (core::is_valid_utf8(input)) {
     require(text.ok() == bytes.ok());
     if (!text.ok()) require(text.error() == bytes.error());
+  }
+  // The import's first reading holds no row, yet meets the same fault or finds the same
+  // header and the checksum of the same data.
+  for (const auto kind : {json::InputKind::Text, json::InputKind::Bytes}) {
+    const auto& whole = kind == json::InputKind::Text ? text : bytes;
+    const auto checked = backup::check_backup_document(input, kind);
+    require(checked.ok() == whole.ok());
+    if (!whole.ok()) {
+      require(checked.error() == whole.error());
+      continue;
+    }
+    const backup::BackupHeader& header = checked->header;
+    require(header.format == whole->format && header.version == whole->version &&
+            header.exported_at == whole->exported_at && header.church_name == whole->church_name &&
+            header.checksum_sha256 == whole->checksum_sha256);
+    require(checked->data_checksum == backup::backup_data_checksum(whole->data));
   }
   return 0;
 }
