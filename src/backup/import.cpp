@@ -5,6 +5,7 @@
 
 #include "access/session.hpp"
 #include "backup/document_reader.hpp"
+#include "backup/import_check.hpp"
 #include "backup/row_columns.hpp"
 #include "db/bulk_write.hpp"
 #include "db/planner.hpp"

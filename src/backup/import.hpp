@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "app/app_state.hpp"
-#include "backup/import_check.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
 namespace awf::backup {
+
+struct CheckedBackup;  // backup/import_check.hpp
 
 inline constexpr const char* kImportLockedText = "Unlock with admin PIN to import.";
 inline constexpr const char* kUnsupportedFormatText = "Unsupported backup format.";
