@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
     // The line is freed once read: the command then holds its text only as its argument.
-    std::cout << awf::answer_request_text(**state, line, [&line] { std::string().swap(line); }) << "\n"
-              << std::flush;
+    std::cout << awf::answer_request_text(**state, line, [&line] { std::string().swap(line); }) << "\n" << std::flush;
   }
   return 0;
 }

@@ -140,9 +140,9 @@ struct BackupTables {
 template <template <class> class List>
 constexpr auto record_fields(std::type_identity<BackupTables<List>>) {
   using T = BackupTables<List>;
-  return json::describe<T>("BackupData", json::field<&T::households>("households"),
-                           json::field<&T::members>("members"), json::field<&T::funds>("funds"),
-                           json::field<&T::pledges>("pledges"), json::field<&T::contributions>("contributions"),
+  return json::describe<T>("BackupData", json::field<&T::households>("households"), json::field<&T::members>("members"),
+                           json::field<&T::funds>("funds"), json::field<&T::pledges>("pledges"),
+                           json::field<&T::contributions>("contributions"),
                            json::field<&T::contribution_audit>("contribution_audit"));
 }
 
@@ -164,8 +164,7 @@ template <class Data>
 constexpr auto record_fields(std::type_identity<BackupDocument<Data>>) {
   using T = BackupDocument<Data>;
   return json::describe<T>("DesktopBackup", json::field<&T::format>("format"), json::field<&T::version>("version"),
-                           json::field<&T::exported_at>("exported_at"),
-                           json::field<&T::church_name>("church_name"),
+                           json::field<&T::exported_at>("exported_at"), json::field<&T::church_name>("church_name"),
                            json::field<&T::checksum_sha256>("checksum_sha256"), json::field<&T::data>("data"));
 }
 

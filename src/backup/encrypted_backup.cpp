@@ -151,8 +151,7 @@ Status write_encrypted_backup(db::Connection& conn, const std::string& church_na
   {
     // The plaintext's checksum is taken on another core while it is sealed; the ciphertext goes
     // piece by piece into the Base64 in the reply, never held whole.
-    std::future<std::string> checksum_job =
-        std::async(std::launch::async, [&] { return core::sha256_hex(plaintext); });
+    std::future<std::string> checksum_job = std::async(std::launch::async, [&] { return core::sha256_hex(plaintext); });
     const std::size_t start = out.size();
     out.reserve(start + 2 * head.size() + (plaintext.size() + kGcmTagBytes + 2) / 3 * 4 + 256);
     out.append(head);

@@ -48,8 +48,8 @@ constexpr std::string_view kInsertAudit =
     "INSERT OR REPLACE INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)\n"
     "             VALUES (?1,?2,?3,?4,?5,?6)";
 
-constexpr std::array<std::string_view, kBackupTableCount> kInserts{
-    kInsertHousehold, kInsertMember, kInsertFund, kInsertPledge, kInsertContribution, kInsertAudit};
+constexpr std::array<std::string_view, kBackupTableCount> kInserts{kInsertHousehold, kInsertMember,       kInsertFund,
+                                                                   kInsertPledge,    kInsertContribution, kInsertAudit};
 
 // One statement per table, run once per record in the document's order; the first failing
 // record ends the import.
@@ -105,8 +105,7 @@ Status import_backup_json(db::Connection& conn, std::string_view text, bool repl
   return restore_checked_backup(conn, text, checked, replace);
 }
 
-Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
-                              bool replace) {
+Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked, bool replace) {
   if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
   if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
   if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);

@@ -25,8 +25,7 @@ Status import_backup_json(db::Connection& conn, std::string_view text, bool repl
 
 // The rest of import_backup_json once the first reading is done: the format, version and
 // checksum tests, then the writing. `text` holds the records that `checked` was read from.
-Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
-                              bool replace);
+Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked, bool replace);
 
 // Command body: the session test under both locks, then the import under the database lock.
 Status import_backup(AppState& state, const std::string& backup_json, bool replace);

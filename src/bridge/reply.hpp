@@ -4,8 +4,8 @@
 #include <string>
 #include <type_traits>
 
-#include "core/result.hpp"
 #include "bridge/reply_records.hpp"
+#include "core/result.hpp"
 #include "json/ok_envelope.hpp"
 
 namespace awf::bridge {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,9 +47,11 @@ std::vector<std::string> hostile_texts() {
       controls,
       std::string("nul\0inside", 10),
       "\xc3\x89glise \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
-      "\xe2\x80\x8f" "rtl mark \xe2\x80\xae override \xe2\x80\xac pop",
+      "\xe2\x80\x8f"
+      "rtl mark \xe2\x80\xae override \xe2\x80\xac pop",
       "\xe2\x80\xa8 line and paragraph separators \xe2\x80\xa9",
-      "\xef\xbb\xbf" "bom",
+      "\xef\xbb\xbf"
+      "bom",
       "</script><!-- {\"ok\":1} -->",
       "12345678\"12345678\\12345678\n",
       long_text,
@@ -75,14 +77,13 @@ void fill_hostile(TestApp& app) {
     put(db::execute(conn, "INSERT INTO pledges VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", "p" + n, "m", "f", t,
                     std::numeric_limits<std::int64_t>::max(), u, i % 2 ? std::optional<std::string>(t) : std::nullopt,
                     "c", "u"));
-    put(db::execute(conn,
-                    "INSERT INTO contributions VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+    put(db::execute(conn, "INSERT INTO contributions VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                     "c" + n, "m", "f", std::optional<std::string>{}, static_cast<std::int64_t>(i + 1), u, t,
                     std::optional<std::string>(t), i % 2 ? "VOIDED" : "POSTED",
                     i % 2 ? std::optional<std::string>(u) : std::nullopt,
                     i % 2 ? std::optional<std::string>(t) : std::nullopt, "c", "u"));
-    put(db::execute(conn, "INSERT INTO contribution_audit VALUES (?1, ?2, ?3, ?4, ?5, ?6)", "a" + n, "c" + n,
-                    "CREATE", t, "{\"memo\":" + nlohmann::json(t).dump() + "}", "c"));
+    put(db::execute(conn, "INSERT INTO contribution_audit VALUES (?1, ?2, ?3, ?4, ?5, ?6)", "a" + n, "c" + n, "CREATE",
+                    t, "{\"memo\":" + nlohmann::json(t).dump() + "}", "c"));
   }
   // Enough plain rows that the checksum's text goes to the hash in many pieces.
   ASSERT_TRUE(conn.execute_batch(R"(
@@ -187,11 +188,11 @@ TEST(BackupExportStream, EncryptedReplyIsItsEnvelopeEscapedOnce) {
   ASSERT_TRUE(salt && nonce && sealed && nonce->size() == backup::kGcmNonceBytes);
   auto key = backup::derive_backup_key("river-stone-42", *salt);
   ASSERT_TRUE(key.ok());
-  const auto plaintext = backup::aes256_gcm_open(
-      key->bytes(),
-      std::span<const std::uint8_t, backup::kGcmNonceBytes>(reinterpret_cast<const std::uint8_t*>(nonce->data()),
-                                                            backup::kGcmNonceBytes),
-      *sealed);
+  const auto plaintext =
+      backup::aes256_gcm_open(key->bytes(),
+                              std::span<const std::uint8_t, backup::kGcmNonceBytes>(
+                                  reinterpret_cast<const std::uint8_t*>(nonce->data()), backup::kGcmNonceBytes),
+                              *sealed);
   ASSERT_TRUE(plaintext.has_value());
   EXPECT_TRUE(*plaintext == old.document);
   EXPECT_EQ(envelope->plaintext_checksum_sha256, core::sha256_hex(old.document));

@@ -48,8 +48,9 @@ std::string query_plan(db::Connection& conn, const std::string& sql) {
 
 void expect_child_indexes_used(db::Connection& conn) {
   const std::string members = query_plan(conn, commands::kListMembers);
-  EXPECT_THAT(members, ::testing::HasSubstr(
-                           "SEARCH c USING COVERING INDEX idx_contributions_member_status_amount (member_id=? AND status=?)"));
+  EXPECT_THAT(members,
+              ::testing::HasSubstr(
+                  "SEARCH c USING COVERING INDEX idx_contributions_member_status_amount (member_id=? AND status=?)"));
   // In name order off the name index, not sorted afterwards.
   EXPECT_THAT(members, ::testing::HasSubstr("SCAN m USING INDEX idx_members_name"));
   EXPECT_THAT(members, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));

@@ -37,8 +37,9 @@ TEST(ReplyRecords, MemberListIsTheDumpsBytes) {
   TestApp app;
   app.setup_and_unlock();
   EXPECT_EQ(list_members_reply(app), R"({"ok":[]})");
-  app.exec("PRAGMA foreign_keys = OFF; INSERT INTO contributions VALUES ('c1', 'm1', 'fund_tithe', NULL, "
-           "9223372036854775807, 'd', 'CASH', NULL, 'POSTED', NULL, NULL, 'c', 'u')");
+  app.exec(
+      "PRAGMA foreign_keys = OFF; INSERT INTO contributions VALUES ('c1', 'm1', 'fund_tithe', NULL, "
+      "9223372036854775807, 'd', 'CASH', NULL, 'POSTED', NULL, NULL, 'c', 'u')");
   int n = 0;
   for (const std::string& name : names) {
     ++n;
@@ -49,8 +50,8 @@ TEST(ReplyRecords, MemberListIsTheDumpsBytes) {
     last_name += number;
     const auto put = db::execute(app.raw_db(), "INSERT INTO members VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'c', 'u')", id,
                                  n % 2 ? std::optional<std::string>{} : name, name, last_name,
-                                 n % 3 ? std::optional<std::string>(name) : std::nullopt,
-                                 std::optional<std::string>{}, static_cast<std::int64_t>(n % 2));
+                                 n % 3 ? std::optional<std::string>(name) : std::nullopt, std::optional<std::string>{},
+                                 static_cast<std::int64_t>(n % 2));
     ASSERT_TRUE(put.ok()) << put.error();
   }
   const std::string dumped = dumped_members_reply(app);
@@ -60,7 +61,9 @@ TEST(ReplyRecords, MemberListIsTheDumpsBytes) {
   // Bytes that are not UTF-8 take the dump, which replaces them.
   app.exec("INSERT INTO members VALUES ('m0', NULL, CAST(x'41ff42' AS TEXT), 'Zed', NULL, NULL, 1, 'c', 'u')");
   const std::string replaced = dumped_members_reply(app);
-  EXPECT_NE(replaced.find("A\xef\xbf\xbd" "B"), std::string::npos);
+  EXPECT_NE(replaced.find("A\xef\xbf\xbd"
+                          "B"),
+            std::string::npos);
   EXPECT_TRUE(list_members_reply(app) == replaced);
   EXPECT_TRUE(app.call("list_members").envelope.empty());
 }
