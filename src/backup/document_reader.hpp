@@ -1,6 +1,7 @@
 #pragma once
 // Strict readers of a whole plain backup document. A document that cannot be read fails with
 // the reader's message and its position suffix ("… at line L column C").
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,13 @@ struct BackupHeader {
 };
 
 inline constexpr std::size_t kBackupTableCount = json::kFieldCount<BackupRowStreams>;
+// The tables' names, in the tables' order; each is also the name of its list in a document.
+inline constexpr std::array<std::string_view, kBackupTableCount> kBackupTableNames = [] {
+  std::array<std::string_view, kBackupTableCount> names{};
+  std::size_t index = 0;
+  json::for_each_field<BackupRowStreams>([&](const auto& field) { names[index++] = field.name; });
+  return names;
+}();
 
 // Reads the document at `input` and hands every row to `visitor`, table by table in the tables'
 // order (households, members, funds, pledges, contributions, contribution_audit), each table's

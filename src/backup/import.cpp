@@ -9,6 +9,7 @@
 #include "backup/row_columns.hpp"
 #include "db/bulk_write.hpp"
 #include "db/planner.hpp"
+#include "db/set_aside_indexes.hpp"
 #include "db/transaction.hpp"
 #include "reports/totals_check.hpp"
 
@@ -53,11 +54,17 @@ constexpr std::array<std::string_view, kBackupTableCount> kInserts{kInsertHouseh
 
 // One statement per table, run once per record in the document's order; the first failing
 // record ends the import.
+// A table that the rows fill for the most part is written with its indexes set aside and
+// rebuilt at its end; its parents are all written by then.
 class RowInserts {
  public:
-  explicit RowInserts(db::Connection& conn) : conn_(conn) {}
+  RowInserts(db::Connection& conn, db::SetAsideIndexes& indexes, const CheckedBackup& checked)
+      : conn_(conn), indexes_(indexes), checked_(checked) {}
 
-  bool begin(std::size_t table, std::string_view) {
+  bool begin(std::size_t table, std::string_view name) {
+    if (Status aside = indexes_.set_aside_for_write(name, checked_.row_counts[table]); !aside)
+      return stop(std::move(aside).take_error());
+    name_ = name;
     Result<db::Statement> stmt = conn_.prepare(kInserts[table]);
     if (!stmt) return stop(std::move(stmt).take_error());
     stmt_.emplace(std::move(stmt).value());
@@ -73,6 +80,7 @@ class RowInserts {
   }
   bool end(std::size_t) {
     stmt_.reset();
+    if (Status restored = indexes_.restore(name_); !restored) return stop(std::move(restored).take_error());
     return true;
   }
 
@@ -85,16 +93,28 @@ class RowInserts {
   }
 
   db::Connection& conn_;
+  db::SetAsideIndexes& indexes_;
+  const CheckedBackup& checked_;
+  std::string_view name_;
   std::optional<db::Statement> stmt_;
   Status failure_;
 };
 
 // Every row of `text`, table by table. The statement is released before the caller can roll back.
-Status write_rows(db::Connection& conn, std::string_view text) {
-  RowInserts inserts(conn);
+Status write_rows(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
+                  db::SetAsideIndexes& indexes) {
+  RowInserts inserts(conn, indexes, checked);
   BackupHeader header;
   AWF_TRY_ASSIGN(const bool written, read_tables_in_order(text, json::InputKind::Text, inserts, header));
   if (!written) return inserts.take_failure();
+  return indexes.restore_all();
+}
+
+// A replace empties every table: set aside beforehand, the indexes of a large table spare the
+// deletes as much as the inserts. The tables then hold no rows whose parents could be deleted.
+Status set_aside_before_replace(const CheckedBackup& checked, db::SetAsideIndexes& indexes) {
+  for (std::size_t table = 0; table < kBackupTableCount; ++table)
+    AWF_TRY(indexes.set_aside_for_replace(kBackupTableNames[table], checked.row_counts[table]));
   return {};
 }
 
@@ -113,11 +133,16 @@ Status restore_checked_backup(db::Connection& conn, std::string_view text, const
   const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended
   // Any return before commit() leaves through the transaction's ROLLBACK, deleted rows included.
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  if (replace) AWF_TRY(conn.execute_batch(kDeleteBatch));
+  db::SetAsideIndexes indexes(conn);
+  if (replace) {
+    AWF_TRY(set_aside_before_replace(checked, indexes));
+    AWF_TRY(conn.execute_batch(kDeleteBatch));
+  }
   // The second reading: each row is written as it is read, so no record is held.
-  AWF_TRY(write_rows(conn, text));
+  AWF_TRY(write_rows(conn, text, checked, indexes));
   AWF_TRY(reports::check_gift_totals(conn));
   AWF_TRY(tx.commit());
+  if (indexes.rebuilt_any()) (void)db::reload_planner_statistics(conn);
   // The import may have changed the table sizes by orders of magnitude.
   (void)db::refresh_planner_statistics(conn);
   return {};

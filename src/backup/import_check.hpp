@@ -1,6 +1,8 @@
 #pragma once
 // The plain import's first reading of a document: its whole shape checked and the checksum of
 // its data taken as the rows go by, with no row kept.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,8 @@ namespace awf::backup {
 
 struct CheckedBackup {
   BackupHeader header;
-  std::string data_checksum;  // as backup_data_checksum of the document's data
+  std::string data_checksum;                                 // as backup_data_checksum of the document's data
+  std::array<std::int64_t, kBackupTableCount> row_counts{};  // each table's rows, in the tables' order
 };
 
 // The reader's fault text for a document that cannot be read.

@@ -24,6 +24,15 @@ Result<Connection> Connection::open(const std::string& path) {
   return Connection(holder.release());
 }
 
+std::string quoted_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (const char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 Status Connection::execute_batch(std::string_view sql) {
   // Statement by statement, so a failure leaves the earlier statements applied.
   const char* tail = sql.data();

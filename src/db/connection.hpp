@@ -40,6 +40,9 @@ class Connection {
   std::unique_ptr<sqlite3, SqliteCloser> db_;
 };
 
+// `name` as an SQL identifier in double quotes, for names read from the schema itself.
+std::string quoted_identifier(std::string_view name);
+
 // Storage class names as the type-mismatch text spells them.
 const char* storage_class_name(int sqlite_type);
 

@@ -61,15 +61,6 @@ struct RecordedCount {
   std::int64_t rows;  // 0 when the statistics record nothing for the table
 };
 
-std::string quoted_identifier(const std::string& name) {
-  std::string out = "\"";
-  for (const char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 Result<std::vector<RecordedCount>> recorded_row_counts(Connection& conn) {
   AWF_TRY_ASSIGN(Statement stmt, conn.prepare(kRecordedRowCounts));
   AWF_TRY(stmt.bind_all(std::string_view(kAssumedStatusStatistics)));
@@ -131,7 +122,9 @@ Status refresh_planner_statistics(Connection& conn) {
   if (stale.ok() && !stale.value()) return {};
   AWF_TRY(conn.execute_batch(kAnalyze));
   AWF_TRY(execute(conn, kInsertAssumedStatus, std::string_view(kAssumedStatusStatistics)));
-  return conn.execute_batch(kReloadStatistics);
+  return reload_planner_statistics(conn);
 }
+
+Status reload_planner_statistics(Connection& conn) { return conn.execute_batch(kReloadStatistics); }
 
 }  // namespace awf::db

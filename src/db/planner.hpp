@@ -26,4 +26,7 @@ Result<bool> planner_statistics_stale(Connection& conn);
 // changed little leaves the file's bytes alone. Run outside any transaction.
 Status refresh_planner_statistics(Connection& conn);
 
+// Makes the connection read sqlite_stat1 again, as after statistics rows were written by hand.
+Status reload_planner_statistics(Connection& conn);
+
 }  // namespace awf::db

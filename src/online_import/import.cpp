@@ -5,6 +5,7 @@
 #include "core/timestamp.hpp"
 #include "db/bulk_write.hpp"
 #include "db/planner.hpp"
+#include "db/set_aside_indexes.hpp"
 #include "db/transaction.hpp"
 #include "online_import/online_file.hpp"
 #include "online_import/preview.hpp"
@@ -70,13 +71,29 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   const std::string ts = core::now_rfc3339(clock);
   const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended
   AWF_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
-  if (replace) AWF_TRY(conn.execute_batch(kReplaceBatch));
+  // Each large table is written with its indexes set aside, as none of its parents loses a row
+  // meanwhile; a replace sets them aside before its deletes, which they spare as much.
+  db::SetAsideIndexes indexes(conn);
+  if (replace) {
+    for (const auto& [table, incoming] : {std::pair<std::string_view, std::int64_t>{"members", preview.people},
+                                          {"pledges", preview.pledges},
+                                          {"contributions", preview.contributions},
+                                          {"contribution_audit", 0}})
+      AWF_TRY(indexes.set_aside_for_replace(table, incoming));
+    AWF_TRY(conn.execute_batch(kReplaceBatch));
+  }
   AWF_TRY(write_households(conn, in, ts));
+  AWF_TRY(indexes.set_aside_for_write("members", preview.people));
   AWF_TRY(write_people(conn, in, ts));
+  AWF_TRY(indexes.restore("members"));
   AWF_TRY(write_funds(conn, in));
   AWF_TRY_ASSIGN(const CategoryMap categories, read_category_map(in));
+  AWF_TRY(indexes.set_aside_for_write("contributions", preview.contributions));
   AWF_TRY_ASSIGN(const std::int64_t contributions, write_contributions(conn, in, categories, ts));
+  AWF_TRY(indexes.restore("contributions"));
+  AWF_TRY(indexes.set_aside_for_write("pledges", preview.pledges));
   AWF_TRY_ASSIGN(const std::int64_t pledges, write_pledges(conn, in, categories, ts));
+  AWF_TRY(indexes.restore_all());
 
   AWF_TRY_ASSIGN(const std::int64_t actual, posted_contribution_total(conn));
   const std::int64_t expected = preview.expected_contribution_total_cents;
@@ -84,6 +101,7 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   AWF_TRY(db::execute(conn, kInsertLog, log_id, preview.source_hash, preview.source_org_id, ts,
                       summary_json(actual, expected, preview)));
   AWF_TRY(transaction.commit());
+  if (indexes.rebuilt_any()) (void)db::reload_planner_statistics(conn);
   // The import may have changed the table sizes by orders of magnitude.
   (void)db::refresh_planner_statistics(conn);
 

@@ -236,6 +236,53 @@ TEST(BackupImport, RowsAreWrittenInTableOrderWhateverTheListOrder) {
   EXPECT_EQ(dump_records(app), dump_records(source));
 }
 
+// A church large enough that an import rebuilds the gift and audit indexes instead of writing
+// each row into them.
+constexpr const char* kLargeChurchSql = R"SQL(
+INSERT INTO members (id, first_name, last_name, created_at, updated_at)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+  SELECT 'm' || i, 'F', 'L' || (i % 13), 'c', 'u' FROM n;
+INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, created_at, updated_at)
+  VALUES ('p1', 'm1', 'fund_tithe', 'Tithe', 100000, '2026-01-01', 'c', 'u');
+INSERT INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, status, created_at, updated_at)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000)
+  SELECT 'c' || i, 'm' || (1 + i % 300), 'fund_tithe', CASE WHEN i % 5 = 0 THEN 'p1' END, 100 + i % 900,
+         '2026-02-' || printf('%02d', 1 + i % 28), CASE WHEN i % 10 = 0 THEN 'VOIDED' ELSE 'POSTED' END, 'c', 'u'
+  FROM n;
+INSERT INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)
+  SELECT 'a' || substr(id, 2), id, 'CREATE', 'admin', '{}', 'c' FROM contributions;
+)SQL";
+
+// With the indexes set aside for the rows, every import still ends with the schema, the
+// statistics and the rows it would have had, and a failure in the last row leaves all three.
+TEST(BackupImport, LargeImportsEndWithTheSchemaAndStatisticsTheyBeganWith) {
+  TestApp source;
+  source.exec(kLargeChurchSql);
+  const std::string text = source.ok("export_backup").get<std::string>();
+  const std::string records = dump_records(source);
+  BackupData spoilt = read_data(source);
+  spoilt.contributions.back().amount_cents = 0;
+
+  TestApp app;
+  app.setup_and_unlock();
+  expect_imported(app, text, true);  // analysed on the way out, as the tables grew
+  const std::string schema = app.dump_schema();
+  ASSERT_NE(schema.find("idx_contributions_gift_order"), std::string::npos);
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replace" : "merge");
+    expect_imported(app, text, replace);
+    EXPECT_EQ(dump_records(app), records);
+    EXPECT_EQ(app.dump_schema(), schema);
+
+    const std::string before = app.dump_tables();
+    const bridge::Reply reply = import(app, plain_document(spoilt), replace);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "CHECK constraint failed: amount_cents > 0");
+    EXPECT_EQ(app.dump_tables(), before);
+    EXPECT_EQ(app.dump_schema(), schema);
+  }
+}
+
 TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
   TestApp source;
   source.exec(kFixtureSql);

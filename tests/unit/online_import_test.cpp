@@ -252,6 +252,34 @@ TEST_F(OnlineImportTest, FailuresLeaveEveryRecordAsItWas) {
   EXPECT_FALSE(app.raw_db().in_transaction());
 }
 
+// Enough gifts for the import to rebuild the gift indexes instead of writing each row into
+// them: the schema and statistics end as they began, also after a failure in the last gift.
+TEST_F(OnlineImportTest, LargeImportsEndWithTheSchemaAndStatisticsTheyBeganWith) {
+  add_desktop_records();
+  const auto file = [](const std::string& name, const std::string& last_gift) {
+    std::string gifts;
+    for (int i = 0; i < 12'000; ++i)
+      gifts += R"({"id":"g)" + std::to_string(i) + R"(","personId":"p1","amountCents":5},)";
+    return R"({"id":"org_1","name":")" + name +
+           R"(","people":[{"id":"p1"}],"contributionBatches":[{"contributions":[)" + gifts + last_gift + "]}]}";
+  };
+  const std::string gift = R"({"id":"g_last","personId":"p1","amountCents":5})";
+  import(file("First", gift), true);  // analysed on the way out, as the gifts grew
+  const std::string schema = app.dump_schema();
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replace" : "merge");
+    const auto result = import(file(replace ? "Again" : "Merged", gift), replace);
+    EXPECT_EQ(result["imported_contributions"], 12'001);
+    EXPECT_EQ(app.count("SELECT COUNT(*) FROM contributions"), 12'001);
+    EXPECT_EQ(app.dump_schema(), schema);
+
+    const Rows before = everything();
+    EXPECT_EQ(import_error(file("Spoilt", R"({"amountCents":5})"), replace), "Contribution missing personId.");
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(app.dump_schema(), schema);
+  }
+}
+
 TEST_F(OnlineImportTest, SkippedAmountsAndRepeatedIdsShowAsTotalsMismatch) {
   const std::string person = R"("people":[{"id":"p1"}],)";
   const struct {

@@ -152,4 +152,15 @@ std::string TestApp::text(const std::string& sql) {
   return *v;
 }
 
+std::string TestApp::dump_schema() {
+  const bool has_statistics = count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'") > 0;
+  return text(
+             "SELECT ifnull(group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || ifnull(sql, '-'), "
+             "char(10)), '') FROM (SELECT * FROM sqlite_master ORDER BY name)") +
+         "\n" +
+         (has_statistics ? text("SELECT ifnull(group_concat(tbl || ' ' || ifnull(idx, '-') || ' ' || stat, char(10)), "
+                                "'') FROM (SELECT * FROM sqlite_stat1 ORDER BY tbl, idx)")
+                         : "");
+}
+
 }  // namespace awf::testing

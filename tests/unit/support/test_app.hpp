@@ -66,6 +66,9 @@ class TestApp {
                                                                        "contributions", "contribution_audit",
                                                                        "church_profile", "backup_import_log"});
 
+  // Every schema object with its SQL, then every planner statistics row, each in name order.
+  std::string dump_schema();
+
   // Leaves the lock poisoned, as an exception escaping while it was held does.
   void poison_db_lock();
   void poison_session_lock();
