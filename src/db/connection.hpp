@@ -34,6 +34,8 @@ class Connection {
   Status execute_batch(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
   bool in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+  // Rows inserted, updated or deleted through this connection since it opened.
+  std::int64_t total_changes() const { return sqlite3_total_changes64(db_.get()); }
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

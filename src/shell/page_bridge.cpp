@@ -73,8 +73,8 @@ PageBridge::~PageBridge() {
 }
 
 std::string PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
-  if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
-  return answer_request_text(*state_, message_json, release);
+  if (state_ == nullptr || early_ == nullptr) return rejection_envelope("The program is still starting; try again.");
+  return answer_request_text(*state_, message_json, release, *early_);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/app_state.hpp"
+#include "bridge/early_replies.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace awf::shell {
@@ -26,9 +27,12 @@ class PageBridge {
   // without running anything. `view` must outlive the bridge's use.
   void answer_only_for(WebKitWebView* view) { view_ = view; }
 
-  // Requests are served from here on; before it they are refused (the page is loaded only
-  // after the setup hook, so none should arrive).
-  void serve(AppState& state) { state_ = &state; }
+  // Requests are served from here on, with the answers `early` read ahead; before it they are
+  // refused (the page is loaded only after the setup hook, so none should arrive).
+  void serve(AppState& state, bridge::EarlyReplies& early) {
+    state_ = &state;
+    early_ = &early;
+  }
 
   // One request message (the JSON of {command, args}) to one reply envelope text; `release`
   // is called once the request has been read out of the message (see answer_request_text).
@@ -41,6 +45,7 @@ class PageBridge {
   GObjectPtr<WebKitUserContentManager> manager_;
   gulong handler_id_ = 0;
   AppState* state_ = nullptr;
+  bridge::EarlyReplies* early_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
 

@@ -5,7 +5,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bridge/early_replies.hpp"
 #include "shell/config.hpp"
 #include "shell/setup_hook.hpp"
 #include "shell/window.hpp"
@@ -14,6 +16,9 @@ namespace awf::shell {
 namespace {
 
 constexpr int kStartupFailure = 101;
+
+// The page's first reads that take long on a large church, as its script sends them at load.
+constexpr const char* kEarlyReads[] = {"list_members", "pledge_balances"};
 
 // One run of the program: the configuration, the window and the shared state.
 class Program {
@@ -44,7 +49,10 @@ class Program {
     if (!state) return stop("Failed to setup app: error encountered during setup hook: " + state.error());
     state_ = std::move(state).value();
 
-    window_->show_page(*state_);
+    // The page's first large reads start now, while the web process starts and loads the page.
+    early_ = std::make_unique<bridge::EarlyReplies>(
+        *state_, std::vector<std::string>(std::begin(kEarlyReads), std::end(kEarlyReads)));
+    window_->show_page(*state_, *early_);
   }
 
   void stop(const std::string& message) {
@@ -55,6 +63,7 @@ class Program {
 
   ShellConfig config_;
   std::unique_ptr<AppState> state_;  // outlives the window that serves requests from it
+  std::unique_ptr<bridge::EarlyReplies> early_;
   std::unique_ptr<MainWindow> window_;
   int exit_status_ = 0;
 };

@@ -53,8 +53,8 @@ MainWindow::~MainWindow() {
   }
 }
 
-void MainWindow::show_page(AppState& state) {
-  bridge_->serve(state);
+void MainWindow::show_page(AppState& state, bridge::EarlyReplies& early) {
+  bridge_->serve(state, early);
   const std::string uri = std::string(kAppOrigin) + config_.entry;
   webkit_web_view_load_uri(view_, uri.c_str());
   gtk_widget_grab_focus(GTK_WIDGET(view_));
