@@ -14,9 +14,10 @@ namespace awf::db {
 
 class BulkWriteSettings {
  public:
-  // The page cache in KiB: SQLite's own default at least, about 64 MiB at most.
+  // The page cache in KiB: SQLite's own default at least, 256 MiB at most (a church of a
+  // million gifts: its primary keys come in random order and fill most of that).
   static constexpr std::int64_t kMinCacheKiB = 2000;
-  static constexpr std::int64_t kMaxCacheKiB = 65536;
+  static constexpr std::int64_t kMaxCacheKiB = 262144;
 
   // The cache for an import of `input_bytes` of text: as large as the text, within the bounds.
   // A cache beyond the text's size buys little more speed, and bounding it so keeps an import's

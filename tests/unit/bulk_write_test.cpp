@@ -41,7 +41,8 @@ TEST(BulkWriteSettings, SizeThePageCacheToTheInput) {
       {std::size_t{1} << 20, -db::BulkWriteSettings::kMinCacheKiB},
       {std::size_t{29} << 20, -29 * 1024},
       {(std::size_t{29} << 20) + 1023, -29 * 1024},
-      {std::size_t{64} << 20, -db::BulkWriteSettings::kMaxCacheKiB},
+      {std::size_t{89} << 20, -89 * 1024},
+      {std::size_t{256} << 20, -db::BulkWriteSettings::kMaxCacheKiB},
       {std::size_t{5} << 30, -db::BulkWriteSettings::kMaxCacheKiB},
   };
   for (const Case& c : cases) {
