@@ -38,6 +38,8 @@ let assetsDir = null;
 function dumpedAssets() {
   if (!assetsDir) {
     assetsDir = tempDir("awf-assets-");
+    // One copy per test process, gone with it.
+    process.on("exit", () => fs.rmSync(assetsDir, { recursive: true, force: true }));
     execFileSync(dumpAssetsBin, [assetsDir]);
   }
   return assetsDir;
