@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace awf::core {
 namespace {
@@ -22,6 +23,15 @@ constexpr std::array<std::int8_t, 256> kDecode = make_decode_table();
 
 int sextet(char c) { return kDecode[static_cast<unsigned char>(c)]; }
 
+// The two characters of every 12-bit value: half of a 3-byte group in one lookup.
+constexpr std::array<std::array<char, 2>, 4096> make_pair_table() {
+  std::array<std::array<char, 2>, 4096> table{};
+  for (std::size_t v = 0; v < table.size(); ++v) table[v] = {kAlphabet[v >> 6], kAlphabet[v & 0x3F]};
+  return table;
+}
+
+constexpr std::array<std::array<char, 2>, 4096> kPairs = make_pair_table();
+
 }  // namespace
 
 void append_base64(std::string& out, std::string_view bytes) {
@@ -33,10 +43,8 @@ void append_base64(std::string& out, std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    p[0] = kAlphabet[v >> 18 & 0x3F];
-    p[1] = kAlphabet[v >> 12 & 0x3F];
-    p[2] = kAlphabet[v >> 6 & 0x3F];
-    p[3] = kAlphabet[v & 0x3F];
+    std::memcpy(p, kPairs[v >> 12].data(), 2);
+    std::memcpy(p + 2, kPairs[v & 0xFFF].data(), 2);
     p += 4;
   }
   const std::size_t rest = bytes.size() - i;
