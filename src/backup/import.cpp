@@ -53,9 +53,8 @@ constexpr std::array<std::string_view, kBackupTableCount> kInserts{kInsertHouseh
                                                                    kInsertPledge,    kInsertContribution, kInsertAudit};
 
 // One statement per table, run once per record in the document's order; the first failing
-// record ends the import.
-// A table that the rows fill for the most part is written with its indexes set aside and
-// rebuilt at its end; its parents are all written by then.
+// record ends the import. A table that the rows fill for the most part is written with its
+// indexes set aside and rebuilt at its end: its parents, written before it, lose no row meanwhile.
 class RowInserts {
  public:
   RowInserts(db::Connection& conn, db::SetAsideIndexes& indexes, const CheckedBackup& checked)
