@@ -181,13 +181,10 @@ Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std
 
 Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
                                                        std::string_view password, const core::Clock& clock) {
-  json::OkEnvelope reply;
-  reply.text.append(json::kOkEnvelopeOpen);
-  reply.text += '"';
-  AWF_TRY(write_encrypted_backup(conn, church_name, password, clock, DocumentForm::Escaped, reply.text));
-  reply.text += '"';
-  reply.text.append(json::kOkEnvelopeClose);
-  return reply;
+  // write_encrypted_backup reserves the envelope once the plaintext's size is known.
+  return json::string_envelope(0, [&](std::string& out) {
+    return write_encrypted_backup(conn, church_name, password, clock, DocumentForm::Escaped, out);
+  });
 }
 
 Status import_encrypted_backup_json(db::Connection& conn, std::string_view envelope_text, std::string_view password,

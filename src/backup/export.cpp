@@ -56,14 +56,9 @@ Result<std::string> export_backup_json(db::Connection& conn, const std::string& 
 
 Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
                                              const core::Clock& clock) {
-  json::OkEnvelope reply;
-  reply.text.reserve(document_size_guess(conn));
-  reply.text.append(json::kOkEnvelopeOpen);
-  reply.text += '"';
-  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Escaped, reply.text));
-  reply.text += '"';
-  reply.text.append(json::kOkEnvelopeClose);
-  return reply;
+  return json::string_envelope(document_size_guess(conn), [&](std::string& out) {
+    return write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Escaped, out);
+  });
 }
 
 Result<std::string> read_church_name(db::Connection& conn) {

@@ -22,16 +22,15 @@ inline constexpr bool kIsRecordList<std::vector<Record>> = true;
 // of such bytes writes as the page expects.
 template <json::Described Record>
 std::optional<json::OkEnvelope> records_reply(const std::vector<Record>& records) {
+  json::OkEnvelope reply;
+  reply.text.append(json::kOkEnvelopeOpen);
   json::JsonWriter w(/*pretty=*/false);
+  w.stream_to([&](std::string_view chunk) { reply.text.append(chunk); });
   w.begin_array();
   for (const Record& record : records) json::write_record(w, record);
   w.end_array();
-  const std::string list = w.take();
-  if (!core::is_valid_utf8(list)) return std::nullopt;
-  json::OkEnvelope reply;
-  reply.text.reserve(json::kOkEnvelopeOpen.size() + list.size() + json::kOkEnvelopeClose.size());
-  reply.text.append(json::kOkEnvelopeOpen);
-  reply.text.append(list);
+  w.flush();
+  if (!core::is_valid_utf8(std::string_view(reply.text).substr(json::kOkEnvelopeOpen.size()))) return std::nullopt;
   reply.text.append(json::kOkEnvelopeClose);
   return reply;
 }

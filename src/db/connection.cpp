@@ -33,6 +33,11 @@ std::string quoted_identifier(std::string_view name) {
   return out + "\"";
 }
 
+Result<std::int64_t> table_row_count(Connection& conn, std::string_view table) {
+  AWF_TRY_ASSIGN(const Statement row, query_row(conn, "SELECT COUNT(*) FROM " + quoted_identifier(table)));
+  return row.int64(0);
+}
+
 Status Connection::execute_batch(std::string_view sql) {
   // Statement by statement, so a failure leaves the earlier statements applied.
   const char* tail = sql.data();

@@ -45,6 +45,9 @@ class Connection {
 // `name` as an SQL identifier in double quotes, for names read from the schema itself.
 std::string quoted_identifier(std::string_view name);
 
+// SELECT COUNT(*) of a table named by the schema.
+Result<std::int64_t> table_row_count(Connection& conn, std::string_view table);
+
 // Storage class names as the type-mismatch text spells them.
 const char* storage_class_name(int sqlite_type);
 

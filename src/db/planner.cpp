@@ -100,17 +100,20 @@ Status ensure_child_key_indexes(Connection& conn) {
   return first_failure;
 }
 
-Result<bool> planner_statistics_stale(Connection& conn) {
+Result<bool> planner_statistics_exist(Connection& conn) {
   AWF_TRY_ASSIGN(Statement exists, conn.prepare(kStatisticsExist));
-  AWF_TRY_ASSIGN(const bool has_statistics, exists.step());
+  return exists.step();
+}
+
+Result<bool> planner_statistics_stale(Connection& conn) {
+  AWF_TRY_ASSIGN(const bool has_statistics, planner_statistics_exist(conn));
   if (!has_statistics) return true;
   AWF_TRY_ASSIGN(Statement status, conn.prepare(kStatusStatisticsExist));
   AWF_TRY_ASSIGN(const bool has_status, status.step());
   if (!has_status) return true;
   AWF_TRY_ASSIGN(const std::vector<RecordedCount> recorded, recorded_row_counts(conn));
   for (const RecordedCount& table : recorded) {
-    AWF_TRY_ASSIGN(Statement count, query_row(conn, "SELECT COUNT(*) FROM " + quoted_identifier(table.table)));
-    AWF_TRY_ASSIGN(const std::int64_t rows, count.int64(0));
+    AWF_TRY_ASSIGN(const std::int64_t rows, table_row_count(conn, table.table));
     if (far_apart(table.rows, rows)) return true;
   }
   return false;

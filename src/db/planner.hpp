@@ -16,6 +16,9 @@ inline constexpr const char* kAssumedStatusStatistics = "1000000 500000";
 // lists; no migration row. Returns the first failure after trying them all.
 Status ensure_child_key_indexes(Connection& conn);
 
+// Whether the file has a sqlite_stat1 table at all.
+Result<bool> planner_statistics_exist(Connection& conn);
+
 // True when the file has no statistics, lacks the status index's row, or holds a table whose
 // row count is more than four times, or less than a quarter of, what its statistics record
 // (nothing recorded counts as 0, so any row in a table without statistics makes them stale).

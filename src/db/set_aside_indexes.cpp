@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/planner.hpp"
+
 namespace awf::db {
 namespace {
 
@@ -9,22 +11,10 @@ namespace {
 constexpr std::string_view kSecondaryIndexes =
     "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL "
     "AND sql NOT LIKE 'CREATE UNIQUE%' ORDER BY rowid";
-constexpr std::string_view kStatisticsExist =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
 constexpr std::string_view kIndexStatistics = "SELECT stat FROM sqlite_stat1 WHERE tbl = ?1 AND idx = ?2";
 constexpr std::string_view kInsertStatistics = "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?1, ?2, ?3)";
 
-Result<bool> has_statistics_table(Connection& conn) {
-  AWF_TRY_ASSIGN(Statement stmt, conn.prepare(kStatisticsExist));
-  return stmt.step();
-}
-
 }  // namespace
-
-Result<std::int64_t> table_row_count(Connection& conn, std::string_view table) {
-  AWF_TRY_ASSIGN(const Statement row, query_row(conn, "SELECT COUNT(*) FROM " + quoted_identifier(table)));
-  return row.int64(0);
-}
 
 Status SetAsideIndexes::set_aside_for(std::string_view table, std::int64_t rows_changed, std::int64_t rows_after) {
   if (rows_changed < kMinRows || rows_changed < rows_after / 4) return {};
@@ -56,7 +46,7 @@ Status SetAsideIndexes::set_aside(std::string_view table) {
       saved.indexes.push_back(std::move(index));
     }
   }
-  AWF_TRY_ASSIGN(const bool has_statistics, has_statistics_table(conn_));
+  AWF_TRY_ASSIGN(const bool has_statistics, planner_statistics_exist(conn_));
   for (SavedIndex& index : saved.indexes) {
     if (has_statistics) {
       AWF_TRY_ASSIGN(Statement stats, conn_.prepare(kIndexStatistics));

@@ -66,7 +66,4 @@ class SetAsideIndexes {
   bool rebuilt_any_ = false;
 };
 
-// SELECT COUNT(*) of a table named by the schema.
-Result<std::int64_t> table_row_count(Connection& conn, std::string_view table);
-
 }  // namespace awf::db
