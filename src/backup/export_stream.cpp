@@ -8,17 +8,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "backup/data_checksum.hpp"
 #include "backup/document.hpp"
+#include "backup/document_reader.hpp"
 #include "backup/export.hpp"
 #include "backup/row_columns.hpp"
-#include "core/json_string.hpp"
-#include "core/sha256.hpp"
 #include "core/text.hpp"
+#include "json/escapes.hpp"
+#include "json/layout.hpp"
+#include "json/writer.hpp"
 
 namespace awf::backup {
 namespace {
 
-constexpr std::size_t kHashChunk = std::size_t{1} << 16;
 constexpr std::size_t kChecksumDigits = 64;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -58,7 +60,7 @@ TextScan scan_text(std::string_view text) {
 // into the checksum, written side by side.
 class DocumentStream {
  public:
-  DocumentStream(DocumentForm form, std::string& out) : form_(form), out_(out) { compact_.reserve(2 * kHashChunk); }
+  DocumentStream(DocumentForm form, std::string& out) : form_(form), out_(out) {}
 
   // `bytes` of the pretty document in the stream's form.
   std::string in_form(std::string_view bytes) const {
@@ -69,28 +71,20 @@ class DocumentStream {
   // Pretty bytes already in the stream's form.
   void formed(std::string_view bytes) { out_.append(bytes); }
   void pretty(std::string_view bytes) { append_in_form(out_, bytes, form_); }
-  void compact(std::string_view bytes) { compact_.append(bytes); }
   // A value alike in both forms: null, true, false or a number.
   void both(std::string_view bytes) {
     out_.append(bytes);
-    compact_.append(bytes);
+    checksum_.written(bytes);
   }
 
   // A value known to be UTF-8, as a string literal.
   void text(std::string_view value, bool escapes) {
-    if (!escapes) {
-      compact_ += '"';
-      compact_.append(value);
-      compact_ += '"';
-      const std::string_view quote = form_ == DocumentForm::Plain ? "\"" : "\\\"";
-      out_.append(quote);
-      out_.append(value);
-      out_.append(quote);
-      return;
-    }
-    const std::size_t literal_at = compact_.size();
-    core::append_json_string(compact_, value);
-    pretty(std::string_view(compact_).substr(literal_at));
+    const std::string_view literal = checksum_.text(value, escapes);
+    if (escapes) return pretty(literal);
+    const std::string_view quote = form_ == DocumentForm::Plain ? "\"" : "\\\"";
+    out_.append(quote);
+    out_.append(value);
+    out_.append(quote);
   }
 
   void number(std::int64_t value) {
@@ -99,27 +93,14 @@ class DocumentStream {
     both(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
   }
 
-  // Hands the compact text to the hash in large pieces.
-  void end_row() {
-    if (compact_.size() < kHashChunk) return;
-    hash_.update(compact_);
-    compact_.clear();
-  }
-
-  std::string checksum() {
-    hash_.update(compact_);
-    compact_.clear();
-    return hash_.hex_digest();
-  }
-
+  DataChecksum& checksum() { return checksum_; }
   std::size_t written() const { return out_.size(); }
   char* at(std::size_t offset) { return out_.data() + offset; }
 
  private:
   DocumentForm form_;
   std::string& out_;
-  std::string compact_;
-  core::Sha256 hash_;
+  DataChecksum checksum_;
 };
 
 // The failure the record read gives for a column the stream cannot take as it is.
@@ -164,90 +145,89 @@ Status write_column(DocumentStream& s, const db::Statement& row, int col) {
   return {};
 }
 
-// One field's separator, line break, indentation and key, in the stream's pretty form and in
-// the compact form. Rows sit at depth three (document, data, table), their fields at four.
-struct KeyTokens {
-  std::string pretty;
-  std::string compact;
-};
+// Tables stand inside the document and its data.
+constexpr std::size_t kTableDepth = 2;
 
 template <class Row>
-std::array<KeyTokens, json::kFieldCount<Row>> key_tokens(const DocumentStream& s) {
-  std::array<KeyTokens, json::kFieldCount<Row>> keys;
-  json::all_fields<Row>([&](const auto& f, int col) {
-    const std::string key = '"' + std::string(f.name) + '"';
-    const std::string sep = col == 0 ? "" : ",";
-    keys[static_cast<std::size_t>(col)] = {s.in_form(sep + "\n        " + key + ": "), sep + key + ":"};
-    return true;
-  });
-  return keys;
-}
+Status write_table(DocumentStream& s, db::Connection& conn, std::size_t table) {
+  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kExportQueries[table]));
+  std::array<std::string, json::kFieldCount<Row>> keys = field_keys<Row>(json::Layout::Pretty);
+  for (std::string& key : keys) key = s.in_form(key);
+  const auto row_start = [&](bool first) {
+    std::string bytes;
+    json::append_item_start(bytes, json::Layout::Pretty, first, kRowDepth);
+    return s.in_form(bytes + '{');
+  };
+  const std::string first_row = row_start(true);
+  const std::string next_row = row_start(false);
+  std::string row_end;
+  json::append_close(row_end, json::Layout::Pretty, false, kRowDepth, '}');
+  row_end = s.in_form(row_end);
 
-template <class Row>
-Status write_table(DocumentStream& s, db::Connection& conn, std::string_view sql) {
-  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-  const auto keys = key_tokens<Row>(s);
-  const std::string first_row = s.in_form("\n      {");
-  const std::string next_row = s.in_form(",\n      {");
-  const std::string row_end = s.in_form("\n      }");
+  std::string list_start;
+  json::append_item_start(list_start, json::Layout::Pretty, table == 0, kTableDepth);
+  json::append_key(list_start, json::Layout::Pretty, kBackupTableNames[table]);
+  s.pretty(list_start + '[');
+  DataChecksum& checksum = s.checksum();
+  checksum.begin_table(table);
   bool first = true;
   for (;;) {
     AWF_TRY_ASSIGN(const bool has_row, stmt.step());
     if (!has_row) break;
     s.formed(first ? first_row : next_row);
-    s.compact(first ? "{" : ",{");
+    checksum.begin_row<Row>();
     first = false;
     Status status;
     json::all_fields<Row>([&](const auto& f, int col) {
-      const KeyTokens& key = keys[static_cast<std::size_t>(col)];
-      s.formed(key.pretty);
-      s.compact(key.compact);
+      s.formed(keys[static_cast<std::size_t>(col)]);
+      checksum.key(static_cast<std::size_t>(col));
       using T = typename std::remove_cvref_t<decltype(f)>::Type;
       status = write_column<T>(s, stmt, col);
       return status.ok();
     });
     if (!status.ok()) return status;
     s.formed(row_end);
-    s.compact("}");
-    s.end_row();
+    checksum.end_row();
   }
-  // An empty array closes on its key's line.
-  if (!first) s.pretty("\n    ");
-  s.both("]");
+  std::string list_end;
+  json::append_close(list_end, json::Layout::Pretty, first, kTableDepth, ']');
+  s.pretty(list_end);
+  checksum.end_table();
   return {};
 }
 
 Status write_document(DocumentStream& s, db::Connection& conn, std::string_view church_name,
                       std::string_view exported_at) {
-  std::string head = "{\n  \"format\": ";
-  core::append_json_string(head, kBackupFormat);
-  head += ",\n  \"version\": " + std::to_string(kBackupVersion) + ",\n  \"exported_at\": ";
-  core::append_json_string(head, exported_at);
-  head += ",\n  \"church_name\": ";
-  core::append_json_string(head, church_name);
-  head += ",\n  \"checksum_sha256\": \"";
-  s.pretty(head);
+  json::JsonWriter head(/*pretty=*/true);
+  head.begin_object();
+  head.member("format", std::string_view(kBackupFormat));
+  head.member("version", kBackupVersion);
+  head.member("exported_at", exported_at);
+  head.member("church_name", church_name);
+  // The checksum is known once the rows have gone by: its digits are written over a place kept.
+  head.member("checksum_sha256", std::string_view(std::string(kChecksumDigits, '0')));
+  head.key("data");
+  head.begin_object();
+  const std::string bytes = head.take();
+  const std::size_t digits_from = bytes.rfind(std::string(kChecksumDigits, '0'));
+  s.pretty(std::string_view(bytes).substr(0, digits_from));
   const std::size_t checksum_at = s.written();
-  s.formed(std::string(kChecksumDigits, '0'));
-  s.pretty("\",\n  \"data\": {");
-  s.compact("{");
+  s.pretty(std::string_view(bytes).substr(digits_from));
 
   // The tables in the order and under the names of the records' description.
   Status status;
   json::all_fields<BackupData>([&](const auto& f, int t) {
     using Row = typename std::remove_cvref_t<decltype(f)>::Type::value_type;
-    const std::string sep = t == 0 ? "" : ",";
-    const std::string key = '"' + std::string(f.name) + '"';
-    s.pretty(sep + "\n    " + key + ": [");
-    s.compact(sep + key + ":[");
-    status = write_table<Row>(s, conn, kExportQueries[static_cast<std::size_t>(t)]);
+    status = write_table<Row>(s, conn, static_cast<std::size_t>(t));
     return status.ok();
   });
   if (!status.ok()) return status;
-  s.pretty("\n  }\n}");
-  s.compact("}");
+  std::string tail;
+  json::append_close(tail, json::Layout::Pretty, false, 1, '}');
+  json::append_close(tail, json::Layout::Pretty, false, 0, '}');
+  s.pretty(tail);
 
-  const std::string checksum = s.checksum();
+  const std::string checksum = s.checksum().hex_digest();
   std::memcpy(s.at(checksum_at), checksum.data(), kChecksumDigits);
   return {};
 }
@@ -258,7 +238,7 @@ void append_in_form(std::string& out, std::string_view bytes, DocumentForm form)
   if (form == DocumentForm::Plain) {
     out.append(bytes);
   } else {
-    core::append_json_escaped(out, bytes);
+    json::append_json_escaped(out, bytes);
   }
 }
 

@@ -1,49 +1,42 @@
 #include "backup/import_check.hpp"
 
-#include "core/sha256.hpp"
-#include "json/record_writer.hpp"
-#include "json/writer.hpp"
+#include "backup/data_checksum.hpp"
 
 namespace awf::backup {
 namespace {
 
-// Writes the compact text of the data, each table's rows as they are read, into the hash (the
-// same calls in the same order as writing the whole data record at once), and counts the rows.
+// Takes the records' checksum as each table's rows are read, and counts the rows.
 class DataHash {
  public:
-  explicit DataHash(std::array<std::int64_t, kBackupTableCount>& row_counts) : row_counts_(row_counts) {
-    writer_.stream_to([this](std::string_view chunk) { hash_.update(chunk); });
-    writer_.begin_object();
-  }
+  explicit DataHash(std::array<std::int64_t, kBackupTableCount>& row_counts) : row_counts_(row_counts) {}
 
-  bool begin(std::size_t table, std::string_view name) {
+  bool begin(std::size_t table, std::string_view) {
     table_ = table;
-    writer_.key(name);
-    writer_.begin_array();
+    checksum_.begin_table(table);
     return true;
   }
   template <class Row>
   bool row(const Row& row) {
-    json::write_record(writer_, row);
+    checksum_.begin_row<Row>();
+    json::for_each_field<Row>([&, col = std::size_t{0}](const auto& f) mutable {
+      checksum_.key(col++);
+      checksum_.value(f.of(row));
+    });
+    checksum_.end_row();
     ++row_counts_[table_];
     return true;
   }
   bool end(std::size_t) {
-    writer_.end_array();
+    checksum_.end_table();
     return true;
   }
 
-  std::string hex_digest() {
-    writer_.end_object();
-    writer_.flush();
-    return hash_.hex_digest();
-  }
+  std::string hex_digest() { return checksum_.hex_digest(); }
 
  private:
   std::array<std::int64_t, kBackupTableCount>& row_counts_;
   std::size_t table_ = 0;
-  core::Sha256 hash_;
-  json::JsonWriter writer_{/*pretty=*/false};
+  DataChecksum checksum_;
 };
 
 }  // namespace

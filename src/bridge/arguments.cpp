@@ -2,17 +2,17 @@
 
 #include <fmt/format.h>
 
-#include "bridge/json_value_text.hpp"
+#include "json/value_names.hpp"
 
 namespace awf::bridge {
 namespace {
 
 Error invalid_type(const nlohmann::json& v, const char* expected) {
-  return fail(fmt::format("invalid type: {}, expected {}", describe_json_value(v), expected));
+  return fail(fmt::format("invalid type: {}, expected {}", json::name_value(v), expected));
 }
 
 Error invalid_value(const nlohmann::json& v, const char* expected) {
-  return fail(fmt::format("invalid value: {}, expected {}", describe_json_value(v), expected));
+  return fail(fmt::format("invalid value: {}, expected {}", json::name_value(v), expected));
 }
 
 template <class Int>

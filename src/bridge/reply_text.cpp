@@ -1,6 +1,6 @@
 #include "bridge/reply.hpp"
-#include "core/json_string.hpp"
 #include "core/text.hpp"
+#include "json/escapes.hpp"
 
 namespace awf::bridge {
 namespace {
@@ -8,11 +8,11 @@ namespace {
 // {"<key>":"<text>"}, escaped as nlohmann's compact dump escapes it.
 std::string string_envelope(std::string_view key, std::string_view text) {
   std::string out;
-  out.reserve(key.size() + 4 + core::json_string_size(text));
+  out.reserve(key.size() + 4 + json::json_string_size(text));
   out += "{\"";
   out += key;
   out += "\":";
-  core::append_json_string(out, text);
+  json::append_json_string(out, text);
   out += '}';
   return out;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/json_string.hpp"
+#include "json/escapes.hpp"
 
 namespace awf::commands {
 
@@ -26,12 +26,12 @@ std::string AuditDetail::compact_text() const {
   std::string out = "{";
   for (const auto* member : sorted) {
     if (out.size() > 1) out.push_back(',');
-    core::append_json_string(out, member->first);
+    json::append_json_string(out, member->first);
     out.push_back(':');
     if (const auto* number = std::get_if<std::int64_t>(&member->second)) {
       out += std::to_string(*number);
     } else {
-      core::append_json_string(out, std::get<std::string>(member->second));
+      json::append_json_string(out, std::get<std::string>(member->second));
     }
   }
   out.push_back('}');

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/json_string.hpp"
+#include "json/escapes.hpp"
 #include "core/text.hpp"
 
 namespace awf::json {
@@ -92,7 +92,7 @@ bool read_escape(JsonCursor& cur, std::string* out) {
     std::uint32_t ignored = 0;
     return read_hex_escape(cur, ignored);
   }
-  const char decoded = core::json_escaped_byte(static_cast<char>(b));
+  const char decoded = json::json_escaped_byte(static_cast<char>(b));
   if (decoded == 0) return cur.fail_here(kInvalidEscape);
   if (out != nullptr) *out += decoded;
   return true;

@@ -1,6 +1,6 @@
 #include "json/writer.hpp"
 
-#include <charconv>
+#include "json/escapes.hpp"
 
 namespace awf::json {
 
@@ -18,16 +18,13 @@ void JsonWriter::flush() {
 
 void JsonWriter::key(std::string_view name) {
   next_item();
-  // Keys are the documents' own field names, none of which needs an escape.
-  out_ += '"';
-  out_.append(name);
-  out_ += pretty_ ? "\": " : "\":";
+  append_key(out_, layout_, name);
   after_key_ = true;
 }
 
 void JsonWriter::value(std::string_view text) {
   before_value();
-  core::append_json_string(out_, text);
+  append_json_string(out_, text);
 }
 
 void JsonWriter::value(const std::optional<std::string>& text) {
@@ -38,9 +35,7 @@ void JsonWriter::value(const std::optional<std::string>& text) {
 
 void JsonWriter::value(std::int64_t number) {
   before_value();
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, number);
-  out_.append(buf, res.ptr);
+  append_integer(out_, number);
 }
 
 void JsonWriter::value(bool flag) {
@@ -54,12 +49,10 @@ void JsonWriter::open(char bracket) {
   empty_.push_back(1);
 }
 
-// An empty container closes on its own line: "[]".
 void JsonWriter::close(char bracket) {
   const bool empty = empty_.back();
   empty_.pop_back();
-  if (!empty) new_line();
-  out_ += bracket;
+  append_close(out_, layout_, empty, empty_.size(), bracket);
 }
 
 // A value right after its key goes on the key's line; an array element starts its own.
@@ -73,23 +66,8 @@ void JsonWriter::before_value() {
 
 void JsonWriter::next_item() {
   if (sink_ && out_.size() >= chunk_bytes_) flush();
-  if (!empty_.back()) out_ += ',';
+  append_item_start(out_, layout_, empty_.back() != 0, empty_.size());
   empty_.back() = 0;
-  new_line();
-}
-
-void JsonWriter::new_line() {
-  if (!pretty_) return;
-  // A line feed and the indentation in one append: this runs for every member written.
-  static constexpr std::size_t kMaxIndent = 64;
-  static const std::string kIndent = "\n" + std::string(kMaxIndent, ' ');
-  const std::size_t indent = 2 * empty_.size();
-  if (indent <= kMaxIndent) {
-    out_.append(kIndent.data(), 1 + indent);
-  } else {
-    out_ += '\n';
-    out_.append(indent, ' ');
-  }
 }
 
 }  // namespace awf::json

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json_string.hpp"
+#include "json/layout.hpp"
 
 namespace awf::json {
 
@@ -20,7 +20,7 @@ namespace awf::json {
 // indentation.
 class JsonWriter {
  public:
-  explicit JsonWriter(bool pretty) : pretty_(pretty) {}
+  explicit JsonWriter(bool pretty) : layout_(pretty ? Layout::Pretty : Layout::Compact) {}
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -56,9 +56,8 @@ class JsonWriter {
   void close(char bracket);
   void before_value();
   void next_item();
-  void new_line();
 
-  bool pretty_;
+  Layout layout_;
   bool after_key_ = false;
   std::vector<unsigned char> empty_;  // per open container: nothing written in it yet
   std::string out_;

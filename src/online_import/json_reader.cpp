@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/json_string.hpp"
+#include "json/escapes.hpp"
 #include "core/text.hpp"
 #include "online_import/online_file.hpp"
 
@@ -115,7 +115,7 @@ bool JsonReader::scan_string(std::string* out, std::size_t limit, bool* overlong
         keep([code](std::string& s) { core::append_utf8(s, code); });
         continue;
       }
-      const char plain = core::json_escaped_byte(escape);
+      const char plain = json::json_escaped_byte(escape);
       if (plain == 0) return false;
       keep([plain](std::string& s) { s += plain; });
       continue;

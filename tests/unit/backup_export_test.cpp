@@ -11,6 +11,7 @@
 #include "backup/document_writer.hpp"
 #include "backup/export.hpp"
 #include "core/sha256.hpp"
+#include "json/escapes.hpp"
 #include "json/record_fields.hpp"
 #include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
@@ -120,7 +121,7 @@ TEST(BackupWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
   };
   for (const Case& c : cases) {
     std::string out;
-    core::append_json_string(out, c.text);
+    awf::json::append_json_string(out, c.text);
     EXPECT_EQ(out, c.written);
   }
 }

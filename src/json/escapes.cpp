@@ -1,9 +1,9 @@
-#include "core/json_string.hpp"
+#include "json/escapes.hpp"
 
 #include <array>
 #include <cstring>
 
-namespace awf::core {
+namespace awf::json {
 
 namespace {
 
@@ -84,4 +84,4 @@ char json_escaped_byte(char letter) {
   }
 }
 
-}  // namespace awf::core
+}  // namespace awf::json

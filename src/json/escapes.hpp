@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace awf::core {
+namespace awf::json {
 
 // The length of `text` written so, quotes included.
 std::size_t json_string_size(std::string_view text);
@@ -21,4 +21,4 @@ void append_json_escaped(std::string& out, std::string_view text);
 // letter; \u escapes are the readers' own.
 char json_escaped_byte(char letter);
 
-}  // namespace awf::core
+}  // namespace awf::json
