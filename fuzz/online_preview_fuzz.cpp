@@ -1,7 +1,6 @@
 // libFuzzer target: any bytes as a web-edition backup text must give a preview or an error
 // text, never a crash, and a preview must be self-consistent. The reader must refuse as
-// "Invalid JSON." exactly what nlohmann's strict parser refuses, plus a byte-order mark and
-// nesting beyond the cap.
+// "Invalid JSON." exactly what nlohmann's strict parser refuses, plus a byte-order mark.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,31 +14,11 @@ namespace {
 
 using nlohmann::json;
 
-// nlohmann's own verdict, with the nesting cap applied through its event interface.
-struct DepthCheck : nlohmann::json_sax<json> {
-  int depth = 0;
-  bool enter() { return ++depth <= awf::online_import::kMaxNestingDepth; }
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enter(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return --depth, true; }
-  bool start_array(std::size_t) override { return enter(); }
-  bool end_array() override { return --depth, true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-};
-
 bool strictly_valid(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return false;
   // nlohmann's lexer takes a NUL byte for the end of the input; JSON has no place for one.
   if (text.find('\0') != std::string_view::npos) return false;
-  DepthCheck check;
-  return json::sax_parse(text.begin(), text.end(), &check);
+  return json::accept(text.begin(), text.end());
 }
 
 awf::db::Connection& database() {

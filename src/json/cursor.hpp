@@ -12,6 +12,11 @@ namespace awf::json {
 // Text input is taken as UTF-8 already; byte input must prove it for every string it reads.
 enum class InputKind { Text, Bytes };
 
+// What a skipped value must pass: the grammar alone (a backup document, whose faults a skipped
+// value can only meet in its syntax), or every check a read value passes (a web-edition file,
+// which a strict parser refuses whole for any value it refuses).
+enum class SkipCheck { Grammar, Full };
+
 struct ReadFault {
   static constexpr std::size_t kUnplaced = static_cast<std::size_t>(-1);
   std::string message;
@@ -32,10 +37,12 @@ class JsonCursor {
   static constexpr int kNestingBudget = 128;
   static constexpr int kEnd = -1;
 
-  JsonCursor(std::string_view input, InputKind kind) : input_(input), kind_(kind) {}
+  JsonCursor(std::string_view input, InputKind kind, SkipCheck skip = SkipCheck::Grammar)
+      : input_(input), kind_(kind), skip_(skip) {}
 
   std::string_view input() const { return input_; }
   bool checks_utf8() const { return kind_ == InputKind::Bytes; }
+  bool checks_skipped_values() const { return skip_ == SkipCheck::Full; }
   std::size_t offset() const { return pos_; }
   void seek(std::size_t offset) { pos_ = offset; }
 
@@ -74,6 +81,7 @@ class JsonCursor {
   std::size_t pos_ = 0;
   int budget_ = kNestingBudget;
   InputKind kind_;
+  SkipCheck skip_;
   std::optional<ReadFault> fault_;
 };
 

@@ -145,6 +145,10 @@ bool read_number(JsonCursor& cur, JsonNumber& out) {
 }
 
 bool skip_number(JsonCursor& cur) {
+  if (cur.checks_skipped_values()) {
+    JsonNumber number;
+    return read_number(cur, number);
+  }
   NumberShape shape;
   return scan_number(cur, shape);
 }

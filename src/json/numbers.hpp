@@ -20,7 +20,8 @@ struct JsonNumber {
 // beyond the largest finite double is "number out of range".
 bool read_number(JsonCursor& cur, JsonNumber& out);
 
-// Scans the number by the grammar alone, with no range check.
+// Scans the number by the grammar alone, with no range check unless the cursor checks skipped
+// values in full.
 bool skip_number(JsonCursor& cur);
 
 // "integer `{}`" or "floating point `{}`".

@@ -1,6 +1,6 @@
 #include "json/skip.hpp"
 
-#include <vector>
+#include <string>
 
 #include "json/literals.hpp"
 #include "json/numbers.hpp"
@@ -47,7 +47,9 @@ bool skip_key_and_colon(JsonCursor& cur) {
 }  // namespace
 
 bool skip_value(JsonCursor& cur) {
-  std::vector<char> open;  // the brackets still open, innermost last
+  // The brackets still open, innermost last: a string holds the few levels of most values without
+  // a heap allocation, and grows for any depth.
+  std::string open;
   for (;;) {
     char opened = 0;
     if (!skip_scalar_or_open(cur, opened)) return false;

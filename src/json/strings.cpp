@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "json/escapes.hpp"
 #include "core/text.hpp"
+#include "json/escapes.hpp"
 
 namespace awf::json {
 namespace {
@@ -67,28 +67,30 @@ bool expect_escape_byte(JsonCursor& cur, char want) {
   return true;
 }
 
-bool read_unicode_escape(JsonCursor& cur, std::string& out) {
+// `out` is null when the string is only checked.
+bool read_unicode_escape(JsonCursor& cur, std::string* out) {
   std::uint32_t lead = 0;
   if (!read_hex_escape(cur, lead)) return false;
   if (lead >= 0xDC00 && lead <= 0xDFFF) return cur.fail_here(kLoneSurrogate);
   if (lead < 0xD800 || lead > 0xDBFF) {
-    core::append_utf8(out, lead);
+    if (out != nullptr) core::append_utf8(*out, lead);
     return true;
   }
   if (!expect_escape_byte(cur, '\\') || !expect_escape_byte(cur, 'u')) return false;
   std::uint32_t trail = 0;
   if (!read_hex_escape(cur, trail)) return false;
   if (trail < 0xDC00 || trail > 0xDFFF) return cur.fail_here(kLoneSurrogate);
-  core::append_utf8(out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+  if (out != nullptr) core::append_utf8(*out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
   return true;
 }
 
-// The cursor stands after the backslash. `out` is null when the string is only skipped.
-bool read_escape(JsonCursor& cur, std::string* out) {
+// The cursor stands after the backslash. `out` is null when the string is not kept; `full`
+// says whether a \u escape must still follow the surrogate rules.
+bool read_escape(JsonCursor& cur, std::string* out, bool full) {
   const int b = cur.take();
   if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
   if (b == 'u') {
-    if (out != nullptr) return read_unicode_escape(cur, *out);
+    if (full) return read_unicode_escape(cur, out);
     std::uint32_t ignored = 0;
     return read_hex_escape(cur, ignored);
   }
@@ -98,10 +100,8 @@ bool read_escape(JsonCursor& cur, std::string* out) {
   return true;
 }
 
-}  // namespace
-
-bool read_string(JsonCursor& cur, std::string& out) {
-  out.clear();
+// read_string's checks, with the decoded text kept in `out` unless that is null.
+bool check_string(JsonCursor& cur, std::string* out) {
   const std::string_view in = cur.input();
   // Escapes always decode to valid UTF-8, and a raw run ends at an ASCII byte, so checking the
   // raw runs one by one checks the whole decoded text.
@@ -112,20 +112,28 @@ bool read_string(JsonCursor& cur, std::string& out) {
     const std::size_t end = plain_run_end(in, start, non_ascii);
     const std::string_view run = in.substr(start, end - start);
     if (non_ascii && cur.checks_utf8() && valid_utf8) valid_utf8 = core::is_valid_utf8(run);
-    out.append(run);
+    if (out != nullptr) out->append(run);
     cur.seek(end);
     const int b = cur.take();
     if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
     if (b == '"') break;
     if (b != '\\') return cur.fail_here(kControl);
-    if (!read_escape(cur, &out)) return false;
+    if (!read_escape(cur, out, /*full=*/true)) return false;
   }
   // Reported at the closing quote, after every other fault of the string.
   if (!valid_utf8) return cur.fail_here("invalid unicode code point");
   return true;
 }
 
+}  // namespace
+
+bool read_string(JsonCursor& cur, std::string& out) {
+  out.clear();
+  return check_string(cur, &out);
+}
+
 bool skip_string(JsonCursor& cur) {
+  if (cur.checks_skipped_values()) return check_string(cur, nullptr);
   const std::string_view in = cur.input();
   for (;;) {
     cur.seek(plain_run_end(in, cur.offset()));
@@ -135,7 +143,7 @@ bool skip_string(JsonCursor& cur) {
     if (b != '"' && b != '\\') return cur.fail_here(kControl);
     cur.advance();
     if (b == '"') return true;
-    if (!read_escape(cur, nullptr)) return false;
+    if (!read_escape(cur, nullptr, /*full=*/false)) return false;
   }
 }
 

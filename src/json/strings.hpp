@@ -12,7 +12,8 @@ namespace awf::json {
 // to valid UTF-8.
 bool read_string(JsonCursor& cur, std::string& out);
 
-// As read_string, but builds nothing: no surrogate rules and no UTF-8 check.
+// As read_string, but builds nothing: no surrogate rules and no UTF-8 check, unless the cursor
+// checks skipped values in full.
 bool skip_string(JsonCursor& cur);
 
 }  // namespace awf::json

@@ -2,18 +2,17 @@
 // The import's second reading: the elements of one section of an already validated text, each
 // as the values of the few keys the import uses. An element that is not an object has none of
 // them; where a key occurs twice in an element, its last value counts.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/result.hpp"
-#include "online_import/json_reader.hpp"
+#include "json/record_fields.hpp"
 #include "online_import/online_file.hpp"
+#include "online_import/walker.hpp"
 
 namespace awf::online_import {
 
@@ -36,7 +35,7 @@ class Field {
 
   void clear() { kind_ = Kind::absent; }
   // Reads the value at the reader's cursor.
-  bool read(JsonReader& reader);
+  bool read(JsonWalker& reader);
 
  private:
   Kind kind_ = Kind::absent;
@@ -45,21 +44,34 @@ class Field {
   std::size_t at_ = 0;
 };
 
-// Reads the element at the cursor into `fields`, one per name of `keys`.
-bool read_fields(JsonReader& reader, std::span<const std::string_view> keys, std::span<Field> fields);
+// Reads the element at the cursor into `element`: a record (json/record_fields.hpp) whose members
+// are Fields, each described with the key it is read from. Other keys are skipped.
+template <json::Described Element>
+bool read_fields(JsonWalker& reader, Element& element) {
+  json::for_each_field<Element>([&](const auto& f) { f.of(element).clear(); });
+  if (reader.peek() != '{') return reader.skip_value();
+  return reader.read_object([&](std::string_view key) {
+    bool read = true;
+    const bool taken = !json::all_fields<Element>([&](const auto& f, int) {
+      if (f.name != key) return true;
+      read = f.of(element).read(reader);
+      return false;
+    });
+    return taken ? read : reader.skip_value();
+  });
+}
 
-// Calls `on_element(fields)` (returning Status) for each element of the array at `start`,
+// Calls `on_element(element)` (returning Status) for each element of the array at `start`,
 // stopping at its first error. A missing section has no elements.
-template <std::size_t N, class OnElement>
-Status for_each_element(std::string_view text, SectionStart start, const std::array<std::string_view, N>& keys,
-                        OnElement&& on_element) {
+template <json::Described Element, class OnElement>
+Status for_each_element(std::string_view text, SectionStart start, OnElement&& on_element) {
   if (!start) return {};
-  JsonReader reader(text, *start);
-  std::array<Field, N> fields;
+  JsonWalker reader(text, *start);
+  Element element;  // kept between elements so the fields' buffers are reused
   Status outcome;
   const bool read = reader.read_array([&] {
-    if (!read_fields(reader, keys, fields)) return false;
-    outcome = on_element(std::as_const(fields));
+    if (!read_fields(reader, element)) return false;
+    outcome = on_element(std::as_const(element));
     return outcome.ok();
   });
   if (!outcome) return outcome;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "online_import/json_reader.hpp"
+#include "online_import/walker.hpp"
 
 namespace awf::online_import {
 namespace {
 
 // The root's array under a counted key: its start and its number of elements.
-bool read_counted_section(JsonReader& reader, std::int64_t& count, SectionStart& start) {
+bool read_counted_section(JsonWalker& reader, std::int64_t& count, SectionStart& start) {
   count = 0;
   start.reset();
   if (reader.peek() != '[') return reader.skip_value();
@@ -20,7 +20,7 @@ bool read_counted_section(JsonReader& reader, std::int64_t& count, SectionStart&
 }
 
 // One contribution: its `amountCents` when that is an integer amount.
-bool read_gift_amount(JsonReader& reader, std::optional<std::int64_t>& amount) {
+bool read_gift_amount(JsonWalker& reader, std::optional<std::int64_t>& amount) {
   amount.reset();
   if (reader.peek() != '{') return reader.skip_value();
   return reader.read_object([&](std::string_view key) {
@@ -38,7 +38,7 @@ struct GiftFigures {
 };
 
 // A batch's `contributions` array (its last occurrence) counted and summed.
-bool read_batch(JsonReader& reader, GiftFigures& figures) {
+bool read_batch(JsonWalker& reader, GiftFigures& figures) {
   figures = {};
   if (reader.peek() != '{') return reader.skip_value();
   return reader.read_object([&](std::string_view key) {
@@ -55,7 +55,7 @@ bool read_batch(JsonReader& reader, GiftFigures& figures) {
   });
 }
 
-bool read_batches(JsonReader& reader, OnlineFile& file) {
+bool read_batches(JsonWalker& reader, OnlineFile& file) {
   file.contributions = 0;
   file.contribution_total = 0;
   file.batches_at.reset();
@@ -70,7 +70,7 @@ bool read_batches(JsonReader& reader, OnlineFile& file) {
   });
 }
 
-bool read_root_string(JsonReader& reader, std::optional<std::string>& out) {
+bool read_root_string(JsonWalker& reader, std::optional<std::string>& out) {
   if (reader.peek() != '"') {
     out.reset();
     return reader.skip_value();
@@ -79,7 +79,7 @@ bool read_root_string(JsonReader& reader, std::optional<std::string>& out) {
   return reader.read_string(*out);
 }
 
-bool read_root_member(JsonReader& reader, std::string_view key, OnlineFile& file) {
+bool read_root_member(JsonWalker& reader, std::string_view key, OnlineFile& file) {
   if (key == "id") return read_root_string(reader, file.org_id);
   if (key == "name") return read_root_string(reader, file.name);
   if (key == "households") return read_counted_section(reader, file.households, file.households_at);
@@ -100,7 +100,7 @@ bool read_root_member(JsonReader& reader, std::string_view key, OnlineFile& file
 
 Result<OnlineFile> read_online_file(std::string_view text) {
   OnlineFile file;
-  JsonReader reader(text);
+  JsonWalker reader(text);
   const bool read = reader.peek() == '{'
                         ? reader.read_object([&](std::string_view key) { return read_root_member(reader, key, file); })
                         : reader.skip_value();

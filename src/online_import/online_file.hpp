@@ -15,10 +15,6 @@ namespace awf::online_import {
 
 inline constexpr const char* kInvalidJsonText = "Invalid JSON.";
 
-// Containers nested deeper than this are refused as invalid; real exports are a few levels
-// deep, and the cap keeps hostile input from running the reader's recursion without bound.
-inline constexpr int kMaxNestingDepth = 512;
-
 // Root sections of the web edition that this program does not import, in reporting order.
 inline constexpr std::array<std::string_view, 13> kUnsupportedSections = {"accounts",
                                                                           "expenses",
@@ -59,8 +55,8 @@ struct OnlineFile {
   SectionStart pledges_at;
 };
 
-// The whole text as one JSON value, white space around it allowed; anything else (a byte-order
-// mark included), or nesting deeper than kMaxNestingDepth, fails with "Invalid JSON.".
+// The whole text as one JSON value, white space around it allowed, nested to any depth; anything
+// else (a byte-order mark included) fails with "Invalid JSON.".
 Result<OnlineFile> read_online_file(std::string_view text);
 
 // The first `count` Unicode scalar values of valid UTF-8 text (all of it when shorter).

@@ -1,7 +1,7 @@
 #include "online_import/sections.hpp"
 
-#include <array>
 #include <string_view>
+#include <type_traits>
 
 #include "core/random.hpp"
 #include "online_import/element_fields.hpp"
@@ -45,23 +45,71 @@ constexpr std::string_view kInsertPledge =
 constexpr const char* kDefaultFundId = "fund_offering";
 constexpr std::size_t kDateChars = 10;
 
-// The keys each element is read for, and their positions in the element's fields.
-constexpr std::array<std::string_view, 2> kHouseholdKeys = {"id", "name"};
-constexpr std::array<std::string_view, 7> kPersonKeys = {"id",    "householdId", "firstName", "lastName",
-                                                         "email", "phone",       "active"};
-constexpr std::array<std::string_view, 2> kFundKeys = {"id", "name"};
-constexpr std::array<std::string_view, 2> kCategoryKeys = {"id", "fundId"};
-constexpr std::array<std::string_view, 2> kBatchKeys = {"date", "contributions"};
-constexpr std::array<std::string_view, 7> kGiftKeys = {"id",          "personId", "categoryId", "fundId",
-                                                       "amountCents", "type",     "memo"};
-constexpr std::array<std::string_view, 7> kPledgeKeys = {"id",    "personId",  "categoryId", "amountCents",
-                                                         "notes", "startDate", "endDate"};
-enum { kId = 0, kName = 1 };
-enum { kHouseholdId = 1, kFirstName, kLastName, kEmail, kPhone, kActive };
-enum { kFundId = 1 };
-enum { kDate = 0, kGifts = 1 };
-enum { kPersonId = 1, kCategoryId, kGiftFundId, kGiftAmount, kType, kMemo };
-enum { kPledgeAmount = 3, kNotes, kStartDate, kEndDate };
+// Each element as it is read: the fields the import uses, each beside the key it comes from.
+struct Household {
+  Field id, name;
+};
+constexpr auto record_fields(std::type_identity<Household>) {
+  using E = Household;
+  return json::describe<E>("Household", json::field<&E::id>("id"), json::field<&E::name>("name"));
+}
+
+struct Person {
+  Field id, household_id, first_name, last_name, email, phone, active;
+};
+constexpr auto record_fields(std::type_identity<Person>) {
+  using E = Person;
+  return json::describe<E>("Person", json::field<&E::id>("id"), json::field<&E::household_id>("householdId"),
+                           json::field<&E::first_name>("firstName"), json::field<&E::last_name>("lastName"),
+                           json::field<&E::email>("email"), json::field<&E::phone>("phone"),
+                           json::field<&E::active>("active"));
+}
+
+struct Fund {
+  Field id, name;
+};
+constexpr auto record_fields(std::type_identity<Fund>) {
+  using E = Fund;
+  return json::describe<E>("Fund", json::field<&E::id>("id"), json::field<&E::name>("name"));
+}
+
+struct Category {
+  Field id, fund_id;
+};
+constexpr auto record_fields(std::type_identity<Category>) {
+  using E = Category;
+  return json::describe<E>("Category", json::field<&E::id>("id"), json::field<&E::fund_id>("fundId"));
+}
+
+struct Batch {
+  Field date, gifts;
+};
+constexpr auto record_fields(std::type_identity<Batch>) {
+  using E = Batch;
+  return json::describe<E>("Batch", json::field<&E::date>("date"), json::field<&E::gifts>("contributions"));
+}
+
+struct Gift {
+  Field id, person_id, category_id, fund_id, amount, type, memo;
+};
+constexpr auto record_fields(std::type_identity<Gift>) {
+  using E = Gift;
+  return json::describe<E>("Gift", json::field<&E::id>("id"), json::field<&E::person_id>("personId"),
+                           json::field<&E::category_id>("categoryId"), json::field<&E::fund_id>("fundId"),
+                           json::field<&E::amount>("amountCents"), json::field<&E::type>("type"),
+                           json::field<&E::memo>("memo"));
+}
+
+struct Pledge {
+  Field id, person_id, category_id, amount, notes, start_date, end_date;
+};
+constexpr auto record_fields(std::type_identity<Pledge>) {
+  using E = Pledge;
+  return json::describe<E>("Pledge", json::field<&E::id>("id"), json::field<&E::person_id>("personId"),
+                           json::field<&E::category_id>("categoryId"), json::field<&E::amount>("amountCents"),
+                           json::field<&E::notes>("notes"), json::field<&E::start_date>("startDate"),
+                           json::field<&E::end_date>("endDate"));
+}
 
 // The element's string id, or a fresh identifier.
 Result<std::string> id_or_new(const Field& id) {
@@ -84,9 +132,9 @@ std::string_view mapped_fund(const CategoryMap& categories, const Field& categor
 
 Status write_households(db::Connection& conn, const ReadFile& in, const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertHousehold));
-  return for_each_element(in.text, in.file.households_at, kHouseholdKeys, [&](const auto& household) -> Status {
-    AWF_TRY_ASSIGN(const std::string id, id_or_new(household[kId]));
-    AWF_TRY(insert.bind_all(id, household[kName].optional_text().value_or("Household"), ts));
+  return for_each_element<Household>(in.text, in.file.households_at, [&](const Household& household) -> Status {
+    AWF_TRY_ASSIGN(const std::string id, id_or_new(household.id));
+    AWF_TRY(insert.bind_all(id, household.name.optional_text().value_or("Household"), ts));
     AWF_TRY(insert.execute());
     return {};
   });
@@ -94,12 +142,12 @@ Status write_households(db::Connection& conn, const ReadFile& in, const std::str
 
 Status write_people(db::Connection& conn, const ReadFile& in, const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertMember));
-  return for_each_element(in.text, in.file.people_at, kPersonKeys, [&](const auto& person) -> Status {
-    const std::string* id = person[kId].string();
+  return for_each_element<Person>(in.text, in.file.people_at, [&](const Person& person) -> Status {
+    const std::string* id = person.id.string();
     if (!id) return fail("Person missing id.");
-    AWF_TRY(insert.bind_all(*id, person[kHouseholdId].optional_text(), person[kFirstName].optional_text().value_or(""),
-                            person[kLastName].optional_text().value_or(""), person[kEmail].optional_text(),
-                            person[kPhone].optional_text(), !person[kActive].is_false(), ts));
+    AWF_TRY(insert.bind_all(*id, person.household_id.optional_text(), person.first_name.optional_text().value_or(""),
+                            person.last_name.optional_text().value_or(""), person.email.optional_text(),
+                            person.phone.optional_text(), !person.active.is_false(), ts));
     AWF_TRY(insert.execute());
     return {};
   });
@@ -108,9 +156,9 @@ Status write_people(db::Connection& conn, const ReadFile& in, const std::string&
 Status write_funds(db::Connection& conn, const ReadFile& in) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertFund));
   std::int64_t position = 0;
-  return for_each_element(in.text, in.file.funds_at, kFundKeys, [&](const auto& fund) -> Status {
-    AWF_TRY_ASSIGN(const std::string id, id_or_new(fund[kId]));
-    AWF_TRY(insert.bind_all(id, fund[kName].optional_text().value_or("Fund"), position++));
+  return for_each_element<Fund>(in.text, in.file.funds_at, [&](const Fund& fund) -> Status {
+    AWF_TRY_ASSIGN(const std::string id, id_or_new(fund.id));
+    AWF_TRY(insert.bind_all(id, fund.name.optional_text().value_or("Fund"), position++));
     AWF_TRY(insert.execute());
     return {};
   });
@@ -118,9 +166,9 @@ Status write_funds(db::Connection& conn, const ReadFile& in) {
 
 Result<CategoryMap> read_category_map(const ReadFile& in) {
   CategoryMap categories;
-  AWF_TRY(for_each_element(in.text, in.file.categories_at, kCategoryKeys, [&](const auto& category) -> Status {
-    const std::string* id = category[kId].string();
-    const std::string* fund_id = category[kFundId].string();
+  AWF_TRY(for_each_element<Category>(in.text, in.file.categories_at, [&](const Category& category) -> Status {
+    const std::string* id = category.id.string();
+    const std::string* fund_id = category.fund_id.string();
     if (id && fund_id) categories.insert_or_assign(*id, *fund_id);
     return {};
   }));
@@ -131,19 +179,19 @@ Result<std::int64_t> write_contributions(db::Connection& conn, const ReadFile& i
                                          const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertContribution));
   std::int64_t written = 0;
-  AWF_TRY(for_each_element(in.text, in.file.batches_at, kBatchKeys, [&](const auto& batch) -> Status {
-    const std::string_view gift_date = date_or_import_day(batch[kDate], ts);
-    return for_each_element(in.text, batch[kGifts].array_start(), kGiftKeys, [&](const auto& gift) -> Status {
+  AWF_TRY(for_each_element<Batch>(in.text, in.file.batches_at, [&](const Batch& batch) -> Status {
+    const std::string_view gift_date = date_or_import_day(batch.date, ts);
+    return for_each_element<Gift>(in.text, batch.gifts.array_start(), [&](const Gift& gift) -> Status {
       // A gift without a donor stops the import even when its amount would have been skipped.
-      const std::string* member = gift[kPersonId].string();
+      const std::string* member = gift.person_id.string();
       if (!member) return fail("Contribution missing personId.");
-      const auto amount = gift[kGiftAmount].integer_amount();
+      const auto amount = gift.amount.integer_amount();
       if (!amount || *amount <= 0) return {};
-      AWF_TRY_ASSIGN(const std::string id, id_or_new(gift[kId]));
-      const std::string* fund = gift[kGiftFundId].string();
-      AWF_TRY(insert.bind_all(id, *member, fund ? std::string_view(*fund) : mapped_fund(categories, gift[kCategoryId]),
-                              *amount, gift_date, gift[kType].optional_text().value_or("OTHER"),
-                              gift[kMemo].optional_text(), ts));
+      AWF_TRY_ASSIGN(const std::string id, id_or_new(gift.id));
+      const std::string* fund = gift.fund_id.string();
+      AWF_TRY(insert.bind_all(id, *member, fund ? std::string_view(*fund) : mapped_fund(categories, gift.category_id),
+                              *amount, gift_date, gift.type.optional_text().value_or("OTHER"),
+                              gift.memo.optional_text(), ts));
       AWF_TRY(insert.execute());
       ++written;
       return {};
@@ -156,16 +204,16 @@ Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, con
                                    const std::string& ts) {
   AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertPledge));
   std::int64_t written = 0;
-  AWF_TRY(for_each_element(in.text, in.file.pledges_at, kPledgeKeys, [&](const auto& pledge) -> Status {
-    const std::string* member = pledge[kPersonId].string();
+  AWF_TRY(for_each_element<Pledge>(in.text, in.file.pledges_at, [&](const Pledge& pledge) -> Status {
+    const std::string* member = pledge.person_id.string();
     if (!member) return fail("Pledge missing personId.");
-    const auto target = pledge[kPledgeAmount].integer_amount();
+    const auto target = pledge.amount.integer_amount();
     if (!target || *target <= 0) return {};
-    AWF_TRY_ASSIGN(const std::string id, id_or_new(pledge[kId]));
-    const std::string* notes = pledge[kNotes].string();
-    AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, pledge[kCategoryId]),
+    AWF_TRY_ASSIGN(const std::string id, id_or_new(pledge.id));
+    const std::string* notes = pledge.notes.string();
+    AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, pledge.category_id),
                             notes && !notes->empty() ? std::string_view(*notes) : std::string_view("Imported pledge"),
-                            *target, date_or_import_day(pledge[kStartDate], ts), pledge[kEndDate].optional_text(), ts));
+                            *target, date_or_import_day(pledge.start_date, ts), pledge.end_date.optional_text(), ts));
     AWF_TRY(insert.execute());
     ++written;
     return {};

@@ -323,19 +323,24 @@ TEST_F(OnlineImportTest, ElementsWithoutKeysTakeDefaults) {
 }
 
 // The writes read each element by its decoded keys, the last of a repeated key counting, in
-// whatever order the keys come; keys and sections the import does not use change nothing.
+// whatever order the keys come; keys and sections the import does not use change nothing, however
+// deep they nest.
 TEST_F(OnlineImportTest, ElementsAreReadByDecodedKeysWhereverTheyStand) {
-  const auto r = import(
-      R"({"contributionBatches":[{"contributions":[{"amountCents":4,"personId":"p1","\u0069d":"g1","memo":"a",)"
-      R"("memo":null,"amountCents":6,"unused":{"deep":[[{}]]}}],"date":"2024-01-01","date":"2024-02-02"}],)"
-      R"("people":[{"firstName":"A","id":"p1","first\u004eame":"B","active":false,"active":true,"householdId":"h1"},)"
-      R"({"id":"p2","active":1,"active":false}],)"
-      R"("households":[{"name":"Wrong","id":"h0"}],"households":[{"id":"h1","name":"H\u00e9"}],)"
-      R"("ignored":[)" +
-          std::string(50, '[') + std::string(50, ']') +
-          R"(,1e300,"\ud83c\udf89"],)"
-          R"("id":"org_2","name":"Later Keys"})",
-      true);
+  const std::string deep = std::string(600, '[') + "{}" + std::string(600, ']');
+  const auto r =
+      import(R"({"contributionBatches":[{"contributions":[{"amountCents":4,"personId":"p1","\u0069d":"g1","memo":"a",)"
+             R"("memo":null,"amountCents":6,"unused":{"deep":)" +
+                 deep +
+                 R"(}}],"date":"2024-01-01","date":"2024-02-02"}],)"
+                 R"("people":[{"firstName":"A","id":"p1","first\u004eame":"B","active":false,"active":true,)"
+                 R"("householdId":"h1"},)"
+                 R"({"id":"p2","active":1,"active":false}],)"
+                 R"("households":[{"name":"Wrong","id":"h0"}],"households":[{"id":"h1","name":"H\u00e9"}],)"
+                 R"("ignored":[)" +
+                 deep +
+                 R"(,1e300,"\ud83c\udf89"],)"
+                 R"("id":"org_2","name":"Later Keys"})",
+             true);
   EXPECT_EQ(r["imported_households"], 1);
   EXPECT_EQ(households(), Rows{std::string("h1|Hé|") + kTs + "|" + kTs});
   EXPECT_EQ(members(), (Rows{std::string("p1|h1|B||NULL|NULL|1|") + kTs + "|" + kTs,

@@ -165,12 +165,25 @@ TEST_F(OnlinePreviewTest, DuplicateWhenTheExactTextIsLogged) {
   EXPECT_EQ(preview(text + " ")["duplicate"], false);
 }
 
-TEST_F(OnlinePreviewTest, NestingIsCappedWithoutCrashing) {
-  const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-  // The root object is the first level.
-  EXPECT_EQ(preview(org(R"("accounts":)" + nested(online_import::kMaxNestingDepth - 1)))["unsupported_fields"],
-            json({"accounts"}));
-  EXPECT_EQ(preview_error(org(R"("accounts":)" + nested(online_import::kMaxNestingDepth))), "Invalid JSON.");
+// A value that is only skipped may nest to any depth, wherever it stands; it costs no stack.
+TEST_F(OnlinePreviewTest, SkippedValuesNestToAnyDepth) {
+  const auto arrays = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const auto objects = [](int levels) {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += R"({"k":)";
+    return text + "{}" + std::string(levels - 1, '}');
+  };
+  for (const int levels : {513, 200'000}) {
+    for (const std::string& deep : {arrays(levels), objects(levels)}) {
+      const auto p =
+          preview(org(R"("accounts":)" + deep + R"(,"settings":)" + deep + R"(,"households":[)" + deep +
+                      R"(],"contributionBatches":[{"contributions":[{"amountCents":5,"x":)" + deep + "}]}]"));
+      EXPECT_EQ(p["unsupported_fields"], json({"accounts"})) << levels;
+      EXPECT_EQ(p["households"], 1);
+      EXPECT_EQ(p["expected_contribution_total_cents"], 5);
+    }
+  }
+  EXPECT_EQ(preview_error(org(R"("accounts":)" + arrays(200'000) + "]")), "Invalid JSON.");
   EXPECT_EQ(preview_error(std::string(1'000'000, '[')), "Invalid JSON.");
   EXPECT_EQ(preview_error(org(R"("x":)" + std::string(200'000, '{'))), "Invalid JSON.");
 }
@@ -295,21 +308,13 @@ TEST_F(OnlinePreviewTest, KeysAreDecodedAndTheLastOfARepeatedKeyCounts) {
   EXPECT_EQ(preview_error(R"({"id":"o","name)" + std::string(100, 'e') + R"(":"n"})"), "Missing organization name.");
 }
 
-// Shapes that made a tree-building reader slow: many small values under a key the preview
-// does not use, and deep nesting right up to the cap. (Their speed is measured in bench/.)
+// A shape that made a tree-building reader slow: many small values under a key the preview
+// does not use. (Its speed is measured in bench/.)
 TEST_F(OnlinePreviewTest, LargeIgnoredSectionsAreSkipped) {
   std::string empties;
   for (int i = 0; i < 200'000; ++i) empties += i ? ",{}" : "{}";
   const auto p = preview(org(R"("settings":[)" + empties + R"(],"people":[)" + empties + "]"));
   EXPECT_EQ(p["people"], 200'000);
-  const auto objects = [](int levels) {
-    std::string text;
-    for (int i = 1; i < levels; ++i) text += R"({"k":)";
-    return text + "{}" + std::string(levels - 1, '}');
-  };
-  // The root object is the first level.
-  EXPECT_EQ(preview(org(R"("x":)" + objects(online_import::kMaxNestingDepth - 1)))["church_name"], "Grace Online");
-  EXPECT_EQ(preview_error(org(R"("x":)" + objects(online_import::kMaxNestingDepth))), "Invalid JSON.");
 }
 
 TEST(OnlineFileTest, LeadingCharsCountsScalarValues) {
