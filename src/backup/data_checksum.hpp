@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/record_fields.hpp"
 #include "core/sha256.hpp"
 #include "json/escapes.hpp"
 #include "json/layout.hpp"
-#include "json/record_fields.hpp"
 
 namespace awf::backup {
 
@@ -23,9 +23,9 @@ inline constexpr std::size_t kRowDepth = 3;
 // For each field of a row, what comes before its value in `layout`: its separator, its
 // indentation and its key.
 template <class Row>
-std::array<std::string, json::kFieldCount<Row>> field_keys(json::Layout layout) {
-  std::array<std::string, json::kFieldCount<Row>> keys;
-  json::all_fields<Row>([&](const auto& f, int col) {
+std::array<std::string, core::kFieldCount<Row>> field_keys(json::Layout layout) {
+  std::array<std::string, core::kFieldCount<Row>> keys;
+  core::all_fields<Row>([&](const auto& f, int col) {
     std::string& key = keys[static_cast<std::size_t>(col)];
     json::append_item_start(key, layout, col == 0, kRowDepth + 1);
     json::append_key(key, layout, f.name);

@@ -12,8 +12,8 @@
 #include "backup/document.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/export.hpp"
-#include "backup/row_columns.hpp"
 #include "core/text.hpp"
+#include "db/row_columns.hpp"
 #include "json/escapes.hpp"
 #include "json/layout.hpp"
 #include "json/writer.hpp"
@@ -107,7 +107,7 @@ class DocumentStream {
 template <class T>
 Error column_failure(const db::Statement& row, int col) {
   T unread{};
-  Status status = read_column(row, col, unread);
+  Status status = db::read_column(row, col, unread, db::TextCheck::kUtf8);
   if (!status.ok()) return std::move(status).take_error();
   return fail("Invalid column type at index: " + std::to_string(col));
 }
@@ -127,7 +127,7 @@ Status write_text_column(DocumentStream& s, const db::Statement& row, int col) {
 template <class T>
 Status write_column(DocumentStream& s, const db::Statement& row, int col) {
   if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
-    if (json::kIsOptional<T> && row.column_type(col) == SQLITE_NULL) {
+    if (core::kIsOptional<T> && row.column_type(col) == SQLITE_NULL) {
       s.both("null");
       return {};
     }
@@ -151,7 +151,7 @@ constexpr std::size_t kTableDepth = 2;
 template <class Row>
 Status write_table(DocumentStream& s, db::Connection& conn, std::size_t table) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kExportQueries[table]));
-  std::array<std::string, json::kFieldCount<Row>> keys = field_keys<Row>(json::Layout::Pretty);
+  std::array<std::string, core::kFieldCount<Row>> keys = field_keys<Row>(json::Layout::Pretty);
   for (std::string& key : keys) key = s.in_form(key);
   const auto row_start = [&](bool first) {
     std::string bytes;
@@ -178,7 +178,7 @@ Status write_table(DocumentStream& s, db::Connection& conn, std::size_t table) {
     checksum.begin_row<Row>();
     first = false;
     Status status;
-    json::all_fields<Row>([&](const auto& f, int col) {
+    core::all_fields<Row>([&](const auto& f, int col) {
       s.formed(keys[static_cast<std::size_t>(col)]);
       checksum.key(static_cast<std::size_t>(col));
       using T = typename std::remove_cvref_t<decltype(f)>::Type;
@@ -216,7 +216,7 @@ Status write_document(DocumentStream& s, db::Connection& conn, std::string_view 
 
   // The tables in the order and under the names of the records' description.
   Status status;
-  json::all_fields<BackupData>([&](const auto& f, int t) {
+  core::all_fields<BackupData>([&](const auto& f, int t) {
     using Row = typename std::remove_cvref_t<decltype(f)>::Type::value_type;
     status = write_table<Row>(s, conn, static_cast<std::size_t>(t));
     return status.ok();

@@ -18,7 +18,7 @@ class DataHash {
   template <class Row>
   bool row(const Row& row) {
     checksum_.begin_row<Row>();
-    json::for_each_field<Row>([&, col = std::size_t{0}](const auto& f) mutable {
+    core::for_each_field<Row>([&, col = std::size_t{0}](const auto& f) mutable {
       checksum_.key(col++);
       checksum_.value(f.of(row));
     });

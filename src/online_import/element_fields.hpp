@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/record_fields.hpp"
 #include "core/result.hpp"
-#include "json/record_fields.hpp"
 #include "online_import/online_file.hpp"
 #include "online_import/walker.hpp"
 
@@ -44,15 +44,15 @@ class Field {
   std::size_t at_ = 0;
 };
 
-// Reads the element at the cursor into `element`: a record (json/record_fields.hpp) whose members
+// Reads the element at the cursor into `element`: a record (core/record_fields.hpp) whose members
 // are Fields, each described with the key it is read from. Other keys are skipped.
-template <json::Described Element>
+template <core::Described Element>
 bool read_fields(JsonWalker& reader, Element& element) {
-  json::for_each_field<Element>([&](const auto& f) { f.of(element).clear(); });
+  core::for_each_field<Element>([&](const auto& f) { f.of(element).clear(); });
   if (reader.peek() != '{') return reader.skip_value();
   return reader.read_object([&](std::string_view key) {
     bool read = true;
-    const bool taken = !json::all_fields<Element>([&](const auto& f, int) {
+    const bool taken = !core::all_fields<Element>([&](const auto& f, int) {
       if (f.name != key) return true;
       read = f.of(element).read(reader);
       return false;
@@ -63,7 +63,7 @@ bool read_fields(JsonWalker& reader, Element& element) {
 
 // Calls `on_element(element)` (returning Status) for each element of the array at `start`,
 // stopping at its first error. A missing section has no elements.
-template <json::Described Element, class OnElement>
+template <core::Described Element, class OnElement>
 Status for_each_element(std::string_view text, SectionStart start, OnElement&& on_element) {
   if (!start) return {};
   JsonWalker reader(text, *start);

@@ -4,18 +4,11 @@
 #include <type_traits>
 
 #include "core/random.hpp"
+#include "db/import_statements.hpp"
 #include "online_import/element_fields.hpp"
 
 namespace awf::online_import {
 namespace {
-
-// Households and pledges are upserted rather than INSERT OR REPLACEd: a REPLACE deletes the
-// old row first, and that delete fires ON DELETE SET NULL on members.household_id and
-// contributions.pledge_id, silently unlinking records the file does not mention.
-constexpr std::string_view kInsertHousehold =
-    "INSERT INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?3)\n"
-    "             ON CONFLICT(id) DO UPDATE SET name = excluded.name, created_at = excluded.created_at,"
-    " updated_at = excluded.updated_at";
 
 constexpr std::string_view kInsertMember =
     "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
@@ -34,14 +27,6 @@ constexpr std::string_view kInsertContribution =
 // Exact to the byte, as kInsertMember.
 static_assert(kInsertContribution.size() == 218);
 
-constexpr std::string_view kInsertPledge =
-    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, "
-    "updated_at)\n"
-    "                 VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)\n"
-    "                 ON CONFLICT(id) DO UPDATE SET member_id = excluded.member_id, fund_id = excluded.fund_id,"
-    " label = excluded.label, target_cents = excluded.target_cents, start_date = excluded.start_date,"
-    " end_date = excluded.end_date, created_at = excluded.created_at, updated_at = excluded.updated_at";
-
 constexpr const char* kDefaultFundId = "fund_offering";
 constexpr std::size_t kDateChars = 10;
 
@@ -51,7 +36,7 @@ struct Household {
 };
 constexpr auto record_fields(std::type_identity<Household>) {
   using E = Household;
-  return json::describe<E>("Household", json::field<&E::id>("id"), json::field<&E::name>("name"));
+  return core::describe<E>("Household", core::field<&E::id>("id"), core::field<&E::name>("name"));
 }
 
 struct Person {
@@ -59,10 +44,10 @@ struct Person {
 };
 constexpr auto record_fields(std::type_identity<Person>) {
   using E = Person;
-  return json::describe<E>("Person", json::field<&E::id>("id"), json::field<&E::household_id>("householdId"),
-                           json::field<&E::first_name>("firstName"), json::field<&E::last_name>("lastName"),
-                           json::field<&E::email>("email"), json::field<&E::phone>("phone"),
-                           json::field<&E::active>("active"));
+  return core::describe<E>("Person", core::field<&E::id>("id"), core::field<&E::household_id>("householdId"),
+                           core::field<&E::first_name>("firstName"), core::field<&E::last_name>("lastName"),
+                           core::field<&E::email>("email"), core::field<&E::phone>("phone"),
+                           core::field<&E::active>("active"));
 }
 
 struct Fund {
@@ -70,7 +55,7 @@ struct Fund {
 };
 constexpr auto record_fields(std::type_identity<Fund>) {
   using E = Fund;
-  return json::describe<E>("Fund", json::field<&E::id>("id"), json::field<&E::name>("name"));
+  return core::describe<E>("Fund", core::field<&E::id>("id"), core::field<&E::name>("name"));
 }
 
 struct Category {
@@ -78,7 +63,7 @@ struct Category {
 };
 constexpr auto record_fields(std::type_identity<Category>) {
   using E = Category;
-  return json::describe<E>("Category", json::field<&E::id>("id"), json::field<&E::fund_id>("fundId"));
+  return core::describe<E>("Category", core::field<&E::id>("id"), core::field<&E::fund_id>("fundId"));
 }
 
 struct Batch {
@@ -86,7 +71,7 @@ struct Batch {
 };
 constexpr auto record_fields(std::type_identity<Batch>) {
   using E = Batch;
-  return json::describe<E>("Batch", json::field<&E::date>("date"), json::field<&E::gifts>("contributions"));
+  return core::describe<E>("Batch", core::field<&E::date>("date"), core::field<&E::gifts>("contributions"));
 }
 
 struct Gift {
@@ -94,10 +79,10 @@ struct Gift {
 };
 constexpr auto record_fields(std::type_identity<Gift>) {
   using E = Gift;
-  return json::describe<E>("Gift", json::field<&E::id>("id"), json::field<&E::person_id>("personId"),
-                           json::field<&E::category_id>("categoryId"), json::field<&E::fund_id>("fundId"),
-                           json::field<&E::amount>("amountCents"), json::field<&E::type>("type"),
-                           json::field<&E::memo>("memo"));
+  return core::describe<E>("Gift", core::field<&E::id>("id"), core::field<&E::person_id>("personId"),
+                           core::field<&E::category_id>("categoryId"), core::field<&E::fund_id>("fundId"),
+                           core::field<&E::amount>("amountCents"), core::field<&E::type>("type"),
+                           core::field<&E::memo>("memo"));
 }
 
 struct Pledge {
@@ -105,10 +90,10 @@ struct Pledge {
 };
 constexpr auto record_fields(std::type_identity<Pledge>) {
   using E = Pledge;
-  return json::describe<E>("Pledge", json::field<&E::id>("id"), json::field<&E::person_id>("personId"),
-                           json::field<&E::category_id>("categoryId"), json::field<&E::amount>("amountCents"),
-                           json::field<&E::notes>("notes"), json::field<&E::start_date>("startDate"),
-                           json::field<&E::end_date>("endDate"));
+  return core::describe<E>("Pledge", core::field<&E::id>("id"), core::field<&E::person_id>("personId"),
+                           core::field<&E::category_id>("categoryId"), core::field<&E::amount>("amountCents"),
+                           core::field<&E::notes>("notes"), core::field<&E::start_date>("startDate"),
+                           core::field<&E::end_date>("endDate"));
 }
 
 // The element's string id, or a fresh identifier.
@@ -131,10 +116,10 @@ std::string_view mapped_fund(const CategoryMap& categories, const Field& categor
 }  // namespace
 
 Status write_households(db::Connection& conn, const ReadFile& in, const std::string& ts) {
-  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertHousehold));
+  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(db::kUpsertHousehold));
   return for_each_element<Household>(in.text, in.file.households_at, [&](const Household& household) -> Status {
     AWF_TRY_ASSIGN(const std::string id, id_or_new(household.id));
-    AWF_TRY(insert.bind_all(id, household.name.optional_text().value_or("Household"), ts));
+    AWF_TRY(insert.bind_all(id, household.name.optional_text().value_or("Household"), ts, ts));
     AWF_TRY(insert.execute());
     return {};
   });
@@ -202,7 +187,7 @@ Result<std::int64_t> write_contributions(db::Connection& conn, const ReadFile& i
 
 Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, const CategoryMap& categories,
                                    const std::string& ts) {
-  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertPledge));
+  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(db::kUpsertPledge));
   std::int64_t written = 0;
   AWF_TRY(for_each_element<Pledge>(in.text, in.file.pledges_at, [&](const Pledge& pledge) -> Status {
     const std::string* member = pledge.person_id.string();
@@ -213,7 +198,8 @@ Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, con
     const std::string* notes = pledge.notes.string();
     AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, pledge.category_id),
                             notes && !notes->empty() ? std::string_view(*notes) : std::string_view("Imported pledge"),
-                            *target, date_or_import_day(pledge.start_date, ts), pledge.end_date.optional_text(), ts));
+                            *target, date_or_import_day(pledge.start_date, ts), pledge.end_date.optional_text(), ts,
+                            ts));
     AWF_TRY(insert.execute());
     ++written;
     return {};
