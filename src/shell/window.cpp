@@ -3,6 +3,7 @@
 #include "shell/app_scheme.hpp"
 #include "shell/downloads.hpp"
 #include "shell/navigation.hpp"
+#include "shell/script_dialogs.hpp"
 
 namespace awf::shell {
 
@@ -39,6 +40,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
 
   self->view_ = WEBKIT_WEB_VIEW(view);
   keep_to_embedded_page(self->view_);
+  answer_script_dialogs(self->view_);
   self->bridge_->answer_only_for(self->view_);
   gtk_container_add(GTK_CONTAINER(self->window_), view);
   handle_downloads(self->context_.get(), GTK_WINDOW(self->window_));

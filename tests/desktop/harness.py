@@ -263,6 +263,22 @@ class Program:
             return ids[0] if ids else None
         return wait_until(find, timeout, f"a window named {pattern!r}")
 
+    def script_dialog(self, main, timeout=30):
+        """The page's alert, confirm or prompt, once shown: the program's own dialog, a second
+        visible window under the program's title (WebKit's own would be "JavaScript - ..." and
+        drawn inside the page)."""
+        def find():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            webkit = self.xdotool("search", "--onlyvisible", "--name", "^JavaScript", check_status=False).split()
+            check(not webkit, "a script dialog is titled by WebKit, not with the window's title")
+            ids = self.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$", check_status=False).split()
+            others = [i for i in ids if i != main]
+            return others[0] if others else None
+        return wait_until(find, timeout, "the page's dialog")
+
+    def dialog_closed(self, dialog, timeout=30):
+        wait_until(lambda: dialog not in self.visible_windows(), timeout, "the dialog to close")
+
     def focus(self, window):
         """Keyboard focus to a window: there is no window manager, so the pointer goes there too.
         Returns once the X server has given the window the focus; the web view's page learns of
