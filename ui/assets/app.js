@@ -227,18 +227,21 @@ async function guarded(action) {
   }
 }
 
-// The moment of the user's click or key being handled now, by the event's own clock. The window
-// holds input that arrives while a command runs and hands it on afterwards, so only the event's
-// time tells a click made during the command from one made after it. A time that is not from
-// this page's clock (in the future, or minutes old) counts as now.
-let inputTime = -Infinity;
-for (const type of ["click", "keydown"]) {
+// The moment of the user's click or key being handled now, by the event's own clock; null when
+// no input is being handled (a file chosen). The window holds input that arrives while a command
+// runs and hands it on afterwards, so only the event's time tells a click made during the
+// command from one made after it. A time that is not from this page's clock (in the future, or
+// minutes old) counts as now.
+let inputTime = null;
+for (const type of ["click", "keydown", "keypress"]) {
   window.addEventListener(
     type,
     (event) => {
       const now = performance.now();
       const lag = now - event.timeStamp;
       inputTime = event.isTrusted && lag > -1000 && lag < 120000 ? event.timeStamp : now;
+      // A form is submitted within the click's or key's own task.
+      setTimeout(() => (inputTime = null), 0);
     },
     true,
   );
@@ -247,13 +250,12 @@ for (const type of ["click", "keydown"]) {
 const actionRuns = new Map();
 
 // Runs `run` as the action `name` unless that action is running, or the input that asks for it
-// was made after the one that started its last run and before that run ended: one click, one
-// command. An action started without new input (a file chosen) has its old input time again.
+// was made while its last run went on: one click, one command.
 async function exclusive(name, run) {
   const asked = inputTime;
   const last = actionRuns.get(name);
-  if (last && (last.running || (asked > last.startedBy && asked <= last.ended))) return;
-  const entry = { running: true, startedBy: asked, ended: Infinity };
+  if (last && (last.running || (asked !== null && asked > last.startedBy && asked <= last.ended))) return;
+  const entry = { running: true, startedBy: asked ?? performance.now(), ended: Infinity };
   actionRuns.set(name, entry);
   try {
     await run();
