@@ -3,9 +3,7 @@
 // nothing, while the first command's outcome is shown as before.
 import assert from "node:assert/strict";
 
-import { LIMIT, load, needs, openApp, PIN, test } from "./support/harness.mjs";
-
-const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
+import { LIMIT, load, openApp, PIN, test } from "./support/harness.mjs";
 
 async function tab(app, key) {
   await app.page.locator(`nav.tabs button[data-tab="${key}"]`).click();
@@ -39,7 +37,6 @@ async function until(what, predicate) {
 test("after Add and Save offering the focus is on the form's first field; the next entry is typed", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "record_contribution"]))) return;
     const { page, host } = app;
     await church(app);
     const keys = async (...steps) => {
@@ -112,7 +109,6 @@ test("a second click while the action's command runs starts nothing; a click aft
   for (const c of cases) {
     const app = await openApp();
     try {
-      if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", c.command]))) return;
       const { page } = app;
       app.downloads = [];
       page.on("download", (download) => app.downloads.push(download.suggestedFilename()));
