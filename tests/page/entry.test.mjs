@@ -79,34 +79,36 @@ test("after Add and Save offering the focus is on the form's first field; the ne
   }
 });
 
-test("a second click while the action's command runs starts nothing; a click after it starts the next", LIMIT, async (t) => {
-  const cases = [
-    {
-      tab: "giving",
-      prepare: (page) => page.locator("#give-form").getByLabel("Amount ($)").fill("5"),
-      button: "Save offering",
-      command: "record_contribution",
-      outcome: async (app) => (await app.host.call("list_contributions", {})).length,
+// Each action's command is held unanswered while the button is clicked twice more.
+const ONE_CLICK_CASES = [
+  {
+    tab: "giving",
+    prepare: (page) => page.locator("#give-form").getByLabel("Amount ($)").fill("5"),
+    button: "Save offering",
+    command: "record_contribution",
+    outcome: async (app) => (await app.host.call("list_contributions", {})).length,
+  },
+  {
+    tab: "people",
+    prepare: async (page) => {
+      await page.locator("#member-form").getByLabel("First").fill("Grace");
+      await page.locator("#member-form").getByLabel("Last").fill("Hopper");
     },
-    {
-      tab: "people",
-      prepare: async (page) => {
-        await page.locator("#member-form").getByLabel("First").fill("Grace");
-        await page.locator("#member-form").getByLabel("Last").fill("Hopper");
-      },
-      button: "Add",
-      command: "create_member",
-      outcome: async (app) => (await app.host.call("list_members")).length - 1,
-    },
-    {
-      tab: "backup",
-      prepare: async () => {},
-      button: "Export plaintext backup",
-      command: "export_backup",
-      outcome: async (app) => app.downloads.length,
-    },
-  ];
-  for (const c of cases) {
+    button: "Add",
+    command: "create_member",
+    outcome: async (app) => (await app.host.call("list_members")).length - 1,
+  },
+  {
+    tab: "backup",
+    prepare: async () => {},
+    button: "Export plaintext backup",
+    command: "export_backup",
+    outcome: async (app) => app.downloads.length,
+  },
+];
+
+for (const c of ONE_CLICK_CASES) {
+  test(`${c.button}: a second click while its command runs starts nothing; a click after it starts the next`, LIMIT, async () => {
     const app = await openApp();
     try {
       const { page } = app;
@@ -137,5 +139,5 @@ test("a second click while the action's command runs starts nothing; a click aft
     } finally {
       await app.close();
     }
-  }
-});
+  });
+}
