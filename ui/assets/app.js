@@ -156,8 +156,19 @@ function table(headings, rows) {
   );
 }
 
+// The member options last built, cloned while the member list names the same members in the
+// same order: a church's ten thousand options are then copied by the engine, not built again.
+const memberOptionsMade = { key: null, options: null };
+
 function memberOptions() {
-  return held.members.map((m) => el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+  const key = held.members.map((m) => `${m.id}\u0000${m.last_name}\u0000${m.first_name}`).join("\u0001");
+  if (key !== memberOptionsMade.key) {
+    const options = document.createDocumentFragment();
+    for (const m of held.members) options.append(el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+    memberOptionsMade.key = key;
+    memberOptionsMade.options = options;
+  }
+  return memberOptionsMade.options.cloneNode(true);
 }
 
 function fundOptions(funds) {
@@ -384,10 +395,11 @@ async function drawPanel(key) {
   }
 }
 
-// After a change: reload (which draws Giving), then the action's own panel.
+// After a change: reload (which draws Giving), then the action's own panel; Giving is not
+// drawn a second time, so its calls are not sent twice.
 async function afterChange(key) {
   await reload();
-  await drawPanel(key);
+  if (key !== "giving") await drawPanel(key);
 }
 
 // ---- Giving ----
@@ -531,10 +543,12 @@ async function drawPeople(panel) {
       await afterChange("people");
     });
   });
+  // One handler for the whole list; each button names its member by position in this list.
+  const members = held.members;
   const list = el(
     "ul",
-    {},
-    held.members.map((m) =>
+    { class: "member-list" },
+    members.map((m, index) =>
       el(
         "li",
         {},
@@ -543,10 +557,14 @@ async function drawPeople(panel) {
         isolated(m.first_name),
         ` — lifetime ${money(m.giving_total_cents)}`,
         " ",
-        el("button", { type: "button", onclick: () => onEditName(m) }, "Edit name"),
+        el("button", { type: "button", "data-member": index }, "Edit name"),
       ),
     ),
   );
+  list.addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-member]");
+    if (button) onEditName(members[Number(button.dataset.member)]);
+  });
   panel.replaceChildren(
     el("div", { class: "card" }, el("h2", {}, "Add member"), form),
     el("div", { class: "card" }, el("h2", {}, "Members"), list),
