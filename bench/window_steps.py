@@ -11,10 +11,11 @@ calls on a fresh copy of the same file, each call timed from its request line wr
 reply line read. Figures are the medians over the runs, with their spread (lowest-highest);
 each row prints its goal and whether the median meets it.
 
-    bench/window_steps.py BUILD_DIR DATA_DIR RESULTS_JSON [--program PATH] [--runs N]
+    bench/window_steps.py BUILD_DIR DATA_DIR RESULTS_JSON [--program PATH] [--vs PATH] [--runs N]
 
---program times another build of the window (for example the one before a change) against the
-same bridge-host.
+--program times another build of the window against the same bridge-host; --vs also times the
+window PATH (for example the build before a change) in runs interleaved with the program's,
+each with its own replay, and prints its table first.
 """
 import argparse
 import json
@@ -203,6 +204,7 @@ def main():
     parser.add_argument("data")
     parser.add_argument("results")
     parser.add_argument("--program")
+    parser.add_argument("--vs")
     parser.add_argument("--runs", type=int, default=int(os.environ.get("AWF_WINDOW_RUNS", "5")))
     options = parser.parse_args()
     build, data, results = Path(options.build), Path(options.data), Path(options.results)
@@ -226,24 +228,34 @@ def main():
     try:
         files = make_backups(bridge_host, church_db, work)
         driver_file = driver_with_files(driver, files, work)
-        window, backend = {}, {}
+        programs = ([Path(options.vs)] if options.vs else []) + [program]
+        window = {p: {} for p in programs}
+        backend = {p: {} for p in programs}
         for run in range(options.runs):
-            try:
-                figures, calls = window_run(program, shim, driver_file, church_db, sandbox)
-            except harness.TestFailure as failure:
-                fail(str(failure))
-            replayed = backend_run(bridge_host, church_db, files, calls, work)
-            for name, value in figures.items():
-                window.setdefault(name, []).append(value)
-            for name, value in replayed.items():
-                backend.setdefault(name, []).append(value)
+            for timed in programs:
+                try:
+                    figures, calls = window_run(timed, shim, driver_file, church_db, sandbox)
+                except harness.TestFailure as failure:
+                    fail(str(failure))
+                replayed = backend_run(bridge_host, church_db, files, calls, work)
+                for name, value in figures.items():
+                    window[timed].setdefault(name, []).append(value)
+                for name, value in replayed.items():
+                    backend[timed].setdefault(name, []).append(value)
             print(f"window steps: run {run + 1} of {options.runs} done", file=sys.stderr)
     finally:
         sandbox.cleanup()
         shutil.rmtree(work, ignore_errors=True)
 
     load = os.getloadavg()
-    print(f"\n## In the window at 10k members / 100k gifts ({options.runs} runs; load {load[0]:.1f} {load[1]:.1f})")
+    tables = {str(p): table(window[p], backend[p], options.runs, load, p if options.vs else None) for p in programs}
+    results.parent.mkdir(parents=True, exist_ok=True)
+    results.write_text(json.dumps({"load": load, "tables": tables}, indent=1))
+
+
+def table(window, backend, runs, load, program):
+    of = f" of {program}" if program else ""
+    print(f"\n## In the window{of} at 10k members / 100k gifts ({runs} runs; load {load[0]:.1f} {load[1]:.1f})")
     print(f"{'step':52} {'window':>22} {'back end':>22}  goal")
     rows = []
     for name, caption, kind, goal in STEPS:
@@ -255,8 +267,7 @@ def main():
         print(f"{caption:52} {spread(window[name]):>22} {spread(backend[name]):>22}  {text}: {state}")
         rows.append({"step": name, "caption": caption, "window_ms": window[name], "backend_ms": backend[name],
                      "goal": text, "met": met})
-    results.parent.mkdir(parents=True, exist_ok=True)
-    results.write_text(json.dumps({"load": load, "rows": rows}, indent=1))
+    return rows
 
 
 if __name__ == "__main__":

@@ -132,6 +132,18 @@ function el(tag, props = {}, ...children) {
   return node;
 }
 
+const HTML_ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\r": "&#13;" };
+
+// A value as HTML text that reads back as exactly that value (a carriage return included, which
+// the parser would otherwise turn into a line feed).
+function escapeHtml(value) {
+  return String(value ?? "").replace(/[&<>"'\r]/g, (c) => HTML_ESCAPES[c]);
+}
+
+function hasNul(value) {
+  return typeof value === "string" && value.includes("\u0000");
+}
+
 // A value from the records, isolated so that its writing direction (or a stray override
 // character in it) cannot reorder the text around it.
 function isolated(value) {
@@ -545,22 +557,28 @@ async function drawPeople(panel) {
   });
   // One handler for the whole list; each button names its member by position in this list.
   const members = held.members;
-  const list = el(
-    "ul",
-    { class: "member-list" },
-    members.map((m, index) =>
-      el(
-        "li",
-        {},
-        isolated(m.last_name),
-        ", ",
-        isolated(m.first_name),
-        ` — lifetime ${money(m.giving_total_cents)}`,
-        " ",
-        el("button", { type: "button", "data-member": index }, "Edit name"),
-      ),
-    ),
-  );
+  const list = el("ul", { class: "member-list" });
+  const item = (m, index) => [
+    isolated(m.last_name),
+    ", ",
+    isolated(m.first_name),
+    ` — lifetime ${money(m.giving_total_cents)}`,
+    " ",
+    el("button", { type: "button", "data-member": index }, "Edit name"),
+  ];
+  // A church's ten thousand items go in as one escaped text for the engine to build; a name
+  // holding a character that text cannot carry (U+0000) is built node by node instead.
+  if (members.some((m) => hasNul(m.last_name) || hasNul(m.first_name))) {
+    list.append(...members.map((m, index) => el("li", {}, item(m, index))));
+  } else {
+    list.innerHTML = members
+      .map(
+        (m, index) =>
+          `<li><bdi>${escapeHtml(m.last_name)}</bdi>, <bdi>${escapeHtml(m.first_name)}</bdi> — lifetime ` +
+          `${money(m.giving_total_cents)} <button type="button" data-member="${index}">Edit name</button></li>`,
+      )
+      .join("");
+  }
   list.addEventListener("click", (event) => {
     const button = event.target.closest("button[data-member]");
     if (button) onEditName(members[Number(button.dataset.member)]);
