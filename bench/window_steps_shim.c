@@ -88,7 +88,7 @@ static void add_driver(WebKitUserContentManager* manager) {
 typedef gboolean (*RegisterWithReply)(WebKitUserContentManager*, const char*, const char*);
 
 gboolean webkit_user_content_manager_register_script_message_handler_with_reply(WebKitUserContentManager* manager,
-                                                                              const char* name, const char* world) {
+                                                                                const char* name, const char* world) {
   RegisterWithReply register_real = (RegisterWithReply)real(__func__);
   static gboolean added = FALSE;
   if (!added) {
