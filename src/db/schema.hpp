@@ -18,7 +18,8 @@ Result<std::int64_t> read_schema_version(Connection& conn);
 // Each script runs with its version row in one transaction: a failure leaves no part of it.
 Status migrate(Connection& conn);
 
-// Inserts the three default funds into an empty funds table; the caller has the connection alone.
+// Inserts the three default funds into an empty funds table, in one transaction with the count
+// that decides it; the caller has the connection alone.
 Status seed_default_funds(Connection& conn);
 
 }  // namespace awf::db
