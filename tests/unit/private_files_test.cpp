@@ -130,57 +130,49 @@ std::string start_and_read(const fs::path& db_path) {
   return "";
 }
 
-// Where the medium is read-only or the folder another account's, a wide folder and file keep
-// their modes and the church's records still open.
-TEST(PrivateFiles, StartReadsAFileWhoseModesCannotBeNarrowed) {
+// A wide folder (0755) and file (0644), as an older copy or another tool leaves them, whose
+// modes `forbid` keeps the start from narrowing: the modes stay and the records still open.
+// `forbid` runs in the child and returns "skip: …" where this machine cannot set it up.
+void expect_start_reads_a_file_it_cannot_narrow(const std::function<std::string(const fs::path& data)>& forbid) {
   UsualUmask umask;
-  struct Case {
-    const char* name;
-    std::function<std::string(const fs::path& data)> forbid;  // "skip: …" where it cannot
-  } cases[] = {
-      {"read-only medium",
-       [](const fs::path& data) -> std::string {
-         if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own";
-         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-             ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-             ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-           return "skip: no read-only bind mount";
-         return "";
-       }},
-      {"another account's folder",
-       [](const fs::path&) -> std::string {
-         if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-             ::setresuid(65534, 65534, 65534) != 0)
-           return "skip: cannot become another account";
-         return "";
-       }},
-  };
-  std::string skipped;  // cases this machine cannot set up (not root, no mount namespaces)
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const fs::path data = dir.path() / "data";
-    const fs::path db_path = data / "church.sqlite";
-    {
-      TestApp first(db_path);
-      first.setup_and_unlock();
-      first.ok("create_member", {{"first_name", "Ann"}, {"last_name", "Smith"}});
-    }
-    for (const fs::path& path : {dir.path(), data}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(db_path.c_str(), 0644), 0);
-    const std::string outcome = in_child([&] {
-      const std::string forbidden = c.forbid(data);
-      return forbidden.empty() ? start_and_read(db_path) : forbidden;
-    });
-    if (outcome.rfind("skip:", 0) == 0) {
-      skipped += std::string(c.name) + ": " + outcome + "; ";
-      continue;
-    }
-    EXPECT_EQ(outcome, "");
-    EXPECT_EQ(mode_of(data), 0755u);
-    EXPECT_EQ(mode_of(db_path), 0644u);
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path db_path = data / "church.sqlite";
+  {
+    TestApp first(db_path);
+    first.setup_and_unlock();
+    first.ok("create_member", {{"first_name", "Ann"}, {"last_name", "Smith"}});
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  for (const fs::path& path : {dir.path(), data}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(db_path.c_str(), 0644), 0);
+  const std::string outcome = in_child([&] {
+    const std::string forbidden = forbid(data);
+    return forbidden.empty() ? start_and_read(db_path) : forbidden;
+  });
+  if (outcome.rfind("skip:", 0) == 0) GTEST_SKIP() << outcome;
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(mode_of(data), 0755u);
+  EXPECT_EQ(mode_of(db_path), 0644u);
+}
+
+TEST(PrivateFiles, StartReadsAFileOnAReadOnlyMedium) {
+  expect_start_reads_a_file_it_cannot_narrow([](const fs::path& data) -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own";
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      return "skip: no read-only bind mount";
+    return "";
+  });
+}
+
+TEST(PrivateFiles, StartReadsAFileInAnotherAccountsFolder) {
+  expect_start_reads_a_file_it_cannot_narrow([](const fs::path& data) -> std::string {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+      return "skip: cannot become another account";
+    if (::access(data.c_str(), X_OK) != 0) return "skip: the temporary folder is closed to other accounts";
+    return "";
+  });
 }
 
 }  // namespace
