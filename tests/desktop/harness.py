@@ -140,6 +140,8 @@ def run_main(body):
         print(f"FAIL: the waits add up to {waits:.0f}s, more than half the CTest TIMEOUT of {limit:.0f}s, "
               "which could then fire before a wait does: raise it in tests/desktop/CMakeLists.txt", file=sys.stderr)
         sys.exit(1)
+    if os.environ.get("AWF_ARTIFACTS"):
+        shutil.rmtree(ARTIFACTS, ignore_errors=True)  # a pass keeps no screenshots
     sys.exit(0)
 
 
