@@ -331,11 +331,11 @@ TEST(TotalsCheck, NoSequenceOfCommandsOverflowsAReport) {
     SCOPED_TRACE("step " + std::to_string(step) + ": " + command + " " + args.dump().substr(0, 160));
     const std::string before = app.dump_tables();
     const bridge::Reply reply = app.call(command, args);
-    if (reply.ok) {
+    if (reply.ok()) {
       ++accepted[command];
     } else {
-      EXPECT_EQ(app.dump_tables(), before) << reply.error;
-      if (reply.error == reports::kEntryTotalsTooLargeText || reply.error == reports::kGiftTotalsTooLargeText)
+      EXPECT_EQ(app.dump_tables(), before) << reply.error();
+      if (reply.error() == reports::kEntryTotalsTooLargeText || reply.error() == reports::kGiftTotalsTooLargeText)
         ++refused_for_total[command];
     }
     expect_first_load_works(app);
