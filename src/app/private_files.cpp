@@ -19,6 +19,16 @@ bool is_folder(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// 0, or the errno of the stat or chmod that failed.
+int narrow_mode_errno(const std::filesystem::path& path, mode_t allowed) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  const mode_t mode = info.st_mode & kPermissionBits;
+  if ((mode & ~allowed) == 0) return 0;
+  if (::chmod(path.c_str(), mode & allowed) != 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
 std::string os_error_text(int code) { return std::generic_category().message(code); }
@@ -31,7 +41,11 @@ Status make_private_folder(const std::filesystem::path& folder) {
     if (::mkdir(prefix.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return last_os_error();
   }
   if (!is_folder(folder)) return fail(os_error_text(ENOTDIR));
-  return narrow_mode(folder, kPrivateFolderMode);
+  // A folder on a read-only medium, or owned by another account, keeps its mode: its file may
+  // still be read, and opening it tells what else is wrong.
+  const int error = narrow_mode_errno(folder, kPrivateFolderMode);
+  if (error == 0 || error == EROFS || error == EPERM) return {};
+  return fail(os_error_text(error));
 }
 
 Status make_private_file(const std::filesystem::path& file) {
@@ -45,11 +59,8 @@ Status make_private_file(const std::filesystem::path& file) {
 }
 
 Status narrow_mode(const std::filesystem::path& path, mode_t allowed) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return last_os_error();
-  const mode_t mode = info.st_mode & kPermissionBits;
-  if ((mode & ~allowed) == 0) return {};
-  if (::chmod(path.c_str(), mode & allowed) != 0) return last_os_error();
+  const int error = narrow_mode_errno(path, allowed);
+  if (error != 0) return fail(os_error_text(error));
   return {};
 }
 

@@ -15,8 +15,8 @@ inline constexpr mode_t kPrivateFolderMode = 0700;
 inline constexpr mode_t kPrivateFileMode = 0600;
 
 // Creates `folder` and every missing ancestor with kPrivateFolderMode; an existing `folder`
-// that grants more loses the extra bits (its ancestors are left as they are). Errors are the
-// operating system's text.
+// that grants more loses the extra bits (its ancestors are left as they are), unless its medium
+// is read-only or its owner another account. Errors are the operating system's text.
 Status make_private_folder(const std::filesystem::path& folder);
 
 // Creates `file` empty with kPrivateFileMode when it is missing, else narrows it to that mode.

@@ -1,5 +1,7 @@
 #include "bridge/request_text.hpp"
 
+#include <cstdint>
+
 #include "json/cursor.hpp"
 #include "json/skip.hpp"
 #include "json/strings.hpp"
@@ -8,6 +10,20 @@ namespace awf::bridge {
 namespace {
 
 using json::JsonCursor;
+
+// nlohmann reads "-0" as the signed integer 0 (and "0" as the unsigned one); like a fraction or
+// an exponent, a minus zero is a floating-point number to the bridge's argument rules.
+nlohmann::json parse_general(std::string_view text) {
+  const nlohmann::json::parser_callback_t minus_zero_as_float = [](int, nlohmann::json::parse_event_t event,
+                                                                   nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::value && parsed.type() == nlohmann::json::value_t::number_integer &&
+        parsed.get<std::int64_t>() == 0) {
+      parsed = -0.0;
+    }
+    return true;
+  };
+  return nlohmann::json::parse(text, minus_zero_as_float, false);
+}
 
 // What the direct reading yields: the request's two members as values, or nothing when it met
 // anything it does not read itself, and the general parser then decides.
@@ -33,7 +49,7 @@ std::optional<nlohmann::json> read_value(JsonCursor& cur) {
   }
   const std::size_t start = cur.offset();
   if (!json::skip_value(cur)) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(cur.input().substr(start, cur.offset() - start), nullptr, false);
+  nlohmann::json value = parse_general(cur.input().substr(start, cur.offset() - start));
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
@@ -101,7 +117,7 @@ std::optional<Request> read_request_text(std::string_view text) {
   if (!members) {
     // Whatever the direct reading does not take (a byte order mark, a fault anywhere) goes
     // through the general parser, so the answer never depends on which reader ran.
-    nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json request = parse_general(text);
     if (request.is_discarded() || !request.is_object()) return std::nullopt;
     members.emplace();
     if (auto it = request.find("command"); it != request.end()) members->command = std::move(*it);

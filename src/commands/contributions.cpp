@@ -61,6 +61,7 @@ Result<std::string> record_contribution(AppState& state, const std::string& memb
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(*db));
   AWF_TRY(db::execute(*db, kInsertContribution, id, member_id, fund_id, pledge_id, amount_cents, gift_date, method,
                       memo, now));
+  AWF_TRY(reports::check_gift_totals(*db, reports::kEntryTotalsTooLargeText));
   AuditDetail detail;
   detail.add("amount_cents", amount_cents).add("gift_date", gift_date);
   AWF_TRY(write_audit(*db, state.clock(), id, kActionCreate, actor, detail));
@@ -83,6 +84,7 @@ Status correct_contribution(AppState& state, const std::string& id, std::int64_t
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(*db));
   const std::string now = core::now_rfc3339(state.clock());
   AWF_TRY(db::execute(*db, kCorrectContribution, amount_cents, gift_date, fund_id, memo, now, id));
+  AWF_TRY(reports::check_gift_totals(*db, reports::kEntryTotalsTooLargeText));
   AuditDetail detail;
   detail.add("amount_cents", amount_cents).add("gift_date", gift_date).add("fund_id", fund_id);
   AWF_TRY(write_audit(*db, state.clock(), id, kActionCorrect, actor, detail));

@@ -143,13 +143,18 @@ Status migrate(Connection& conn) {
 }
 
 Status seed_default_funds(Connection& conn) {
-  AWF_TRY_ASSIGN(Statement count_stmt, query_row(conn, kCountFunds));
-  AWF_TRY_ASSIGN(std::int64_t count, count_stmt.int64(0));
-  if (count > 0) return {};
+  // All three or none: a table holding any fund is never seeded again, so a start stopped
+  // between two inserts would keep the church short of funds for good.
+  AWF_TRY_ASSIGN(Transaction tx, Transaction::begin(conn));
+  {
+    AWF_TRY_ASSIGN(Statement count_stmt, query_row(conn, kCountFunds));
+    AWF_TRY_ASSIGN(std::int64_t count, count_stmt.int64(0));
+    if (count > 0) return tx.commit();
+  }
   for (const DefaultFund& fund : kDefaultFunds) {
     AWF_TRY(execute(conn, kInsertFund, fund.id, fund.name, fund.sort_order));
   }
-  return {};
+  return tx.commit();
 }
 
 }  // namespace awf::db

@@ -22,7 +22,8 @@ Status migrate(Connection& conn);
 // lists; no migration row. Returns the first failure after trying them all.
 Status ensure_indexes(Connection& conn);
 
-// Inserts the three default funds into an empty funds table; the caller has the connection alone.
+// Inserts the three default funds into an empty funds table, in one transaction with the count
+// that decides it; the caller has the connection alone.
 Status seed_default_funds(Connection& conn);
 
 }  // namespace awf::db

@@ -11,6 +11,7 @@
 #include "online_import/online_file.hpp"
 #include "online_import/preview.hpp"
 #include "online_import/sections.hpp"
+#include "reports/totals_check.hpp"
 
 namespace awf::online_import {
 namespace {
@@ -76,7 +77,10 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
   AWF_TRY_ASSIGN(const std::int64_t pledges, write_pledges(conn, in, categories, ts));
   AWF_TRY(indexes.restore_all());
 
-  AWF_TRY_ASSIGN(const std::int64_t actual, posted_contribution_total(conn));
+  // A total past 64 bits would leave every report unable to add up: refused, and rolled back.
+  Result<std::int64_t> posted = posted_contribution_total(conn);
+  if (!posted) return reports::refuse_total_overflow(std::move(posted).take_error(), reports::kGiftTotalsTooLargeText);
+  const std::int64_t actual = posted.value();
   const std::int64_t expected = preview.expected_contribution_total_cents;
   AWF_TRY_ASSIGN(const std::string log_id, core::new_uuid_v4());
   AWF_TRY(db::execute(conn, kInsertLog, log_id, preview.source_hash, preview.source_org_id, ts,

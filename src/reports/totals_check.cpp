@@ -9,12 +9,16 @@ constexpr const char* kPostedTotal = "SELECT SUM(amount_cents) FROM contribution
 
 }  // namespace
 
-Status check_gift_totals(db::Connection& conn) {
+Status check_gift_totals(db::Connection& conn, const char* refusal) {
   // SQLite's SUM fails with "integer overflow" rather than wrapping.
   auto total = db::query_row(conn, kPostedTotal);
   if (total.ok()) return {};
-  if (total.error() == kIntegerOverflowText) return fail(kGiftTotalsTooLargeText);
-  return std::move(total).take_error();
+  return refuse_total_overflow(std::move(total).take_error(), refusal);
+}
+
+Error refuse_total_overflow(Error error, const char* refusal) {
+  if (error.text == kIntegerOverflowText) return fail(refusal);
+  return error;
 }
 
 }  // namespace awf::reports

@@ -52,13 +52,6 @@ def locked_banner(program, window):
     return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
 
 
-def page_dimmed(program, window):
-    """The web view shades the page behind its own question dialogs: the margin turns dark."""
-    x, y, _, _ = program.geometry(window)
-    screen = program.capture()
-    return screen is not None and sum(screen.pixel(x + 4, y + 4)) < 600
-
-
 def tab_active(program, ring):
     """The tab in the ring drawn as the open one (dark)."""
     screen = program.capture()
@@ -168,9 +161,9 @@ def test(binary, bridge_host):
             opening = wait_until(lambda: open_button(program, chooser), 30, "the chooser's Open button to be ready")
             program.click((opening[0] + opening[2]) // 2, (opening[1] + opening[3]) // 2)
             wait_until(lambda: not shown(program, OPEN_DIALOG), 30, "the file chooser to close")
-            program.focus(window)
-            wait_until(lambda: page_dimmed(program, window), 30, "the question whether to replace all records")
+            question = program.script_dialog(window)  # whether to replace all records
             program.screenshot(ARTIFACTS / "backup-replace-confirm.png")
+            program.focus(question)
             program.keys("Return")  # "Replace all existing records?": OK
             wait_until(lambda: members(db_file) == ["Ada Lovelace"], 20, "the imported records")
             program.screenshot(ARTIFACTS / "backup-imported.png")

@@ -75,15 +75,52 @@ def check(condition, message):
         raise TestFailure(message)
 
 
+# A test's length is bounded by its waits alone: each names what it waits for and fails with
+# the evidence. Their bounds are added up here so that the test can tell when the CTest TIMEOUT
+# given to it (AWF_CTEST_TIMEOUT) no longer stands well above them and would fire first.
+TOOL_TIMEOUT = 20  # one call of xdotool or import: up to 6 s seen at a load of 45
+_wait_bounds = {"seconds": 0.0, "depth": 0, "tool_share": 0.0}
+
+
+def _add_wait_bound(seconds):
+    if _wait_bounds["depth"] == 0:
+        _wait_bounds["seconds"] += seconds
+
+
+@contextlib.contextmanager
+def _one_wait(bound):
+    """A wait bounded at `bound` seconds; the helper programs it runs meanwhile count within it."""
+    _add_wait_bound(bound)
+    _wait_bounds["depth"] += 1
+    try:
+        yield
+    finally:
+        _wait_bounds["depth"] -= 1
+
+
+def run_tool(args, env, what, timeout=TOOL_TIMEOUT, **kwargs):
+    """Runs a helper program; one that hangs fails the test like any other wait."""
+    _add_wait_bound(timeout)
+    start = time.monotonic()
+    try:
+        return subprocess.run(args, env=env, capture_output=True, timeout=timeout, **kwargs)
+    except subprocess.TimeoutExpired:
+        raise TestFailure(f"timed out after {timeout}s waiting for {what}") from None
+    finally:
+        _wait_bounds["tool_share"] = max(_wait_bounds["tool_share"], (time.monotonic() - start) / timeout)
+
+
 def wait_until(predicate, timeout, what, interval=0.2):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TestFailure(f"timed out after {timeout}s waiting for {what}")
-        time.sleep(interval)
+    # A predicate runs at most two helper programs, and it may start just before the deadline.
+    with _one_wait(timeout + interval + 2 * TOOL_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TestFailure(f"timed out after {timeout}s waiting for {what}")
+            time.sleep(interval)
 
 
 def run_main(body):
@@ -94,6 +131,14 @@ def run_main(body):
         body()
     except TestFailure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+    waits = _wait_bounds["seconds"]
+    limit = float(os.environ.get("AWF_CTEST_TIMEOUT") or 0)
+    print(f"the waits of this run are bounded at {waits:.0f}s in all; the slowest helper call took "
+          f"{_wait_bounds['tool_share']:.0%} of its bound")
+    if limit and waits > limit / 2:
+        print(f"FAIL: the waits add up to {waits:.0f}s, more than half the CTest TIMEOUT of {limit:.0f}s, "
+              "which could then fire before a wait does: raise it in tests/desktop/CMakeLists.txt", file=sys.stderr)
         sys.exit(1)
     if os.environ.get("AWF_ARTIFACTS"):
         shutil.rmtree(ARTIFACTS, ignore_errors=True)  # a pass keeps no screenshots
@@ -163,6 +208,7 @@ class Xvfb:
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
+        _add_wait_bound(20)
         try:
             while not number.endswith(b"\n"):
                 remaining = deadline - time.monotonic()
@@ -183,14 +229,15 @@ class Xvfb:
         # window fails with "Cannot open display", so wait until a client gets through.
         env = dict(os.environ, DISPLAY=self.display)
         deadline = time.monotonic() + timeout
-        while True:
-            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True, timeout=10)
-            if probe.returncode == 0:
-                return
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.stop()
-                raise TestFailure(f"Xvfb {self.display} does not accept clients\nXvfb's output:\n{self.output()}")
-            time.sleep(0.1)
+        with _one_wait(timeout + 10):
+            while True:
+                probe = run_tool(["xdotool", "getdisplaygeometry"], env, f"display {self.display} to answer", 10)
+                if probe.returncode == 0:
+                    return
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    self.stop()
+                    raise TestFailure(f"Xvfb {self.display} does not accept clients\nXvfb's output:\n{self.output()}")
+                time.sleep(0.1)
 
     def output(self):
         self.log.seek(0)
@@ -205,6 +252,7 @@ class Xvfb:
 def stop_process(process, grace=5):
     if process.poll() is not None:
         return process.returncode
+    _add_wait_bound(2 * grace)
     process.send_signal(signal.SIGTERM)
     try:
         return process.wait(grace)
@@ -225,6 +273,7 @@ class Program:
             _live_programs.append(self)
 
     def wait_exit(self, timeout):
+        _add_wait_bound(timeout)
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -244,7 +293,7 @@ class Program:
         return stop_process(self.process)
 
     def xdotool(self, *args, check_status=True):
-        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=20)
+        result = run_tool(["xdotool", *args], self.env, f"xdotool {' '.join(args)}", text=True)
         if check_status and result.returncode != 0:
             raise TestFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
@@ -264,6 +313,22 @@ class Program:
             ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False).split()
             return ids[0] if ids else None
         return wait_until(find, timeout, f"a window named {pattern!r}")
+
+    def script_dialog(self, main, timeout=30):
+        """The page's alert, confirm or prompt, once shown: the program's own dialog, a second
+        visible window under the program's title (WebKit's own would be "JavaScript - ..." and
+        drawn inside the page)."""
+        def find():
+            check(self.running(), f"the program ended early:\n{self.stderr()}")
+            webkit = self.xdotool("search", "--onlyvisible", "--name", "^JavaScript", check_status=False).split()
+            check(not webkit, "a script dialog is titled by WebKit, not with the window's title")
+            ids = self.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$", check_status=False).split()
+            others = [i for i in ids if i != main]
+            return others[0] if others else None
+        return wait_until(find, timeout, "the page's dialog")
+
+    def dialog_closed(self, dialog, timeout=30):
+        wait_until(lambda: dialog not in self.visible_windows(), timeout, "the dialog to close")
 
     def focus(self, window):
         """Keyboard focus to a window: there is no window manager, so the pointer goes there too.
@@ -334,8 +399,7 @@ class Program:
 
     def capture(self):
         """The whole screen, or None while it cannot be read."""
-        shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                              capture_output=True, timeout=20).stdout
+        shot = run_tool(["import", "-window", "root", "-depth", "8", "ppm:-"], self.env, "a capture of the screen").stdout
         return Screen.from_ppm(shot)
 
     def geometry(self, window):
@@ -448,6 +512,6 @@ def bridge(bridge_host, db_file, *requests):
     """Answers of tools/bridge-host for (command, args) pairs, in one session."""
     lines = "".join(json.dumps({"command": c, "args": a}) + "\n" for c, a in requests)
     Path(db_file).parent.mkdir(parents=True, exist_ok=True)
-    result = subprocess.run([bridge_host, str(db_file)], input=lines, capture_output=True, text=True, timeout=60)
+    result = run_tool([bridge_host, str(db_file)], None, "bridge-host's answers", 60, input=lines, text=True)
     check(result.returncode == 0, f"bridge-host failed: {result.stderr}")
     return [json.loads(line) for line in result.stdout.splitlines()]

@@ -1,12 +1,13 @@
-// The page as a treasurer meets it in the 960×640 window: the web-edition preview painted before
-// its questions, long names kept inside the forms, record values direction-isolated, the header
-// after a failed reload, dates on one line. A test that fails leaves a screenshot of each screen
-// it checked.
+// The page as a treasurer meets it in the 960×640 window: the web-edition preview painted and in
+// view before its questions, long names kept inside the forms, whole history columns beside a long
+// name, record values direction-isolated, the header after a failed reload, dates on one line. A
+// test that fails leaves a screenshot of each screen it checked.
 import assert from "node:assert/strict";
 
 import { LIMIT, loadConfigured, openApp, screenshot, test } from "./support/harness.mjs";
 
 const WINDOW = { width: 960, height: 640 };
+const LARGE_WINDOW = { width: 1280, height: 800 };
 const year = new Date().getFullYear();
 
 // What each panel shows once it is drawn (waiting for the page to settle after it covers a call
@@ -71,7 +72,7 @@ async function church(app, file) {
 // Words adding up to 200 characters, as a long compound name would.
 const LONG_LAST = Array.from({ length: 8 }, (_, i) => `Wolfeschlegelsteinhausen${i}`).join(" ").slice(0, 200);
 
-test("web-edition file: each question is asked with the current file's preview already painted", LIMIT, async (t) => {
+test("web-edition file: each question is asked with the current file's preview painted and in view", LIMIT, async (t) => {
   const app = await openApp();
   try {
     const { page, host } = app;
@@ -79,11 +80,20 @@ test("web-edition file: each question is asked with the current file's preview a
     // the text the element holds: a frame's callbacks see what that frame paints, and once the task
     // that ran them is over the frame is drawn. A native dialog blocks rendering, so what was painted
     // before it is what the user sees behind it.
+    // With the text goes whether the preview was in view: its top on screen, and of it as much as
+    // fits in half the window.
     await page.addInitScript(() => {
-      const text = () => document.getElementById("online-preview")?.textContent ?? null;
+      const preview = () => document.getElementById("online-preview");
+      const text = () => preview()?.textContent ?? null;
+      const inView = () => {
+        const box = preview()?.getBoundingClientRect();
+        if (!box) return false;
+        const shown = Math.min(box.bottom, window.innerHeight) - Math.max(box.top, 0);
+        return box.top >= 0 && shown >= Math.min(box.height, window.innerHeight / 2);
+      };
       let painted = null;
       const frame = () => {
-        const seen = text();
+        const seen = { text: text(), inView: inView() };
         setTimeout(() => (painted = seen), 0);
         requestAnimationFrame(frame);
       };
@@ -120,7 +130,7 @@ test("web-edition file: each question is asked with the current file's preview a
       const asked = await page.evaluate(() => window.__awfAsked);
       assert.deepEqual(
         asked,
-        step.asked.map((message) => ({ message, painted: expected, current: expected })),
+        step.asked.map((message) => ({ message, painted: { text: expected, inView: true }, current: expected })),
         `step ${i}`,
       );
       if (i === 0) await tab(app, "backup");
@@ -175,6 +185,62 @@ test("200-character names shorten inside their select; Save offering and Save pl
           document.scrollingElement.clientWidth,
         ]);
         assert.ok(scrollWidth <= clientWidth, `${kind} name, ${key}: the page scrolls sideways`);
+      }
+    } finally {
+      await app.close();
+    }
+  }
+});
+
+// For each history row: the cells' words that are drawn across more than one line, and whether
+// Correct and Void stand on one line.
+function historyLayout(page) {
+  return page.locator("#panel table tbody tr").evaluateAll((trs) =>
+    trs.map((tr) => {
+      const broken = [];
+      for (const cell of tr.cells) {
+        const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (const match of node.data.matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(node, match.index);
+            range.setEnd(node, match.index + match[0].length);
+            const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+            if (lines.size > 1) broken.push(`${cell.cellIndex}:${match[0]}`);
+          }
+        }
+      }
+      const buttons = [...tr.cells[5].querySelectorAll("button")].map((b) => Math.round(b.getBoundingClientRect().top));
+      return { broken, actions: buttons.length, sideBySide: new Set(buttons).size === 1 };
+    }),
+  );
+}
+
+test("history beside a long member name: whole words in the other columns, Correct and Void side by side", LIMIT, async (t) => {
+  const cases = [
+    ["spaced", LONG_LAST],
+    ["unbroken", "W".repeat(200)],
+  ];
+  for (const [kind, last] of cases) {
+    const app = await openApp();
+    try {
+      const file = onlineFile({ org: `org-h-${kind}`, church: "History", first: "Maximiliana", last, fund: "Organ Restoration Appeal", label: "L" });
+      await church(app, file);
+      for (const size of [LARGE_WINDOW, WINDOW]) {
+        await app.page.setViewportSize(size);
+        const where = `${kind} name at ${size.width}×${size.height}`;
+        const rows = await historyLayout(app.page);
+        assert.equal(rows.length, 2, where);
+        // Only the member's own name may break inside a word, and only where it has no room.
+        const broken = rows.flatMap((r) => r.broken).filter((w) => !w.startsWith("1:"));
+        assert.deepEqual(broken, [], `${where}: words broken across lines`);
+        assert.deepEqual(rows.map((r) => [r.actions, r.sideBySide]), [[2, true], [2, true]], `${where}: Correct and Void`);
+        const [scrollWidth, clientWidth] = await app.page.evaluate(() => [
+          document.scrollingElement.scrollWidth,
+          document.scrollingElement.clientWidth,
+        ]);
+        assert.ok(scrollWidth <= clientWidth, `${where}: the page scrolls sideways`);
+        await screenshot(app, `history-${kind}-${size.width}x${size.height}`);
       }
     } finally {
       await app.close();

@@ -5,6 +5,7 @@
 
 #include "bridge/reply.hpp"
 #include "bridge/request_text.hpp"
+#include "support/test_app.hpp"
 
 namespace awf::testing {
 namespace {
@@ -72,6 +73,31 @@ TEST(RequestText, ReadsWhatTheGeneralParserReadsAndRefusesWhatItRefuses) {
     if (!want) continue;
     EXPECT_EQ(got->command, want->command) << text;
     EXPECT_EQ(got->args, want->args) << text;
+  }
+}
+
+// A minus zero is a floating-point number, as a fraction or an exponent is, whichever reader
+// takes the request (a byte order mark sends it to the general parser); a plain 0 is an integer.
+TEST(RequestText, MinusZeroArgumentIsFloatingPoint) {
+  TestApp app;
+  struct Case {
+    std::string request;
+    std::string reply;
+  } cases[] = {
+      {R"({"command":"list_contributions","args":{"limit":-0}})",
+       R"({"error":"invalid args `limit` for command `list_contributions`: invalid type: floating point `-0.0`, expected i64"})"},
+      {R"({"command":"member_statement","args":{"member_id":"m","year":-0}})",
+       R"({"error":"invalid args `year` for command `member_statement`: invalid type: floating point `-0.0`, expected i32"})"},
+      {R"({"command":"create_household","args":{"name":-0}})",
+       R"({"error":"invalid args `name` for command `create_household`: invalid type: floating point `-0.0`, expected a string"})"},
+      {R"({"command":"import_backup","args":{"backup_json":"{}","replace":-0}})",
+       R"({"error":"invalid args `replace` for command `import_backup`: invalid type: floating point `-0.0`, expected a boolean"})"},
+      {R"({"command":"list_contributions","args":{"limit":0}})", R"({"ok":[]})"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+      EXPECT_EQ(answer_request_text(app.state(), prefix + c.request), c.reply) << prefix << c.request;
+    }
   }
 }
 

@@ -32,6 +32,25 @@ TEST(Schema, SecondStartAddsNothing) {
   EXPECT_EQ(second.count("SELECT COUNT(*) FROM funds"), 3);
 }
 
+// A seeding stopped after its first insert keeps none of them, so the next start seeds all three.
+TEST(Schema, DefaultFundsArriveAllTogetherOrNotAtAll) {
+  TempDir dir;
+  const auto path = dir.path() / "church.sqlite";
+  {
+    auto conn = db::Connection::open(path.string());
+    ASSERT_TRUE(conn.ok());
+    ASSERT_TRUE(db::migrate(*conn).ok());
+    ASSERT_TRUE(conn->execute_batch("CREATE TRIGGER refuse_missions BEFORE INSERT ON funds "
+                                    "WHEN NEW.id = 'fund_missions' BEGIN SELECT RAISE(ABORT, 'disk gone'); END;")
+                    .ok());
+    EXPECT_EQ(db::seed_default_funds(*conn).error(), "disk gone");
+    ASSERT_TRUE(conn->execute_batch("DROP TRIGGER refuse_missions;").ok());
+  }
+  TestApp app(path);
+  EXPECT_EQ(app.text("SELECT group_concat(id, ',') FROM (SELECT id FROM funds ORDER BY sort_order)"),
+            "fund_tithe,fund_offering,fund_missions");
+}
+
 TEST(Schema, VersionOneFileGainsVersionTwoOnly) {
   TempDir dir;
   const auto path = dir.path() / "church.sqlite";

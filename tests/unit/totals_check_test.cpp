@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "reports/totals_check.hpp"
 #include "support/test_app.hpp"
@@ -19,13 +23,19 @@ constexpr const char* kAmountTooLarge = "Amount must not exceed $1,000,000,000.0
 constexpr const char* kTargetTooLarge = "Pledge target must not exceed $1,000,000,000.00.";
 constexpr const char* kPassword = "long enough";
 
-// The page's first load, in the page's order.
+// The page's first load, in the page's order, then the reports over every gift and member.
 void expect_first_load_works(TestApp& app) {
-  const std::pair<const char*, json> requests[] = {
-      {"get_bootstrap_state", json::object()},  {"list_members", json::object()},
-      {"list_contributions", {{"limit", 100}}}, {"pledge_balances", json::object()},
+  std::vector<std::pair<std::string, json>> requests = {
+      {"get_bootstrap_state", json::object()},
+      {"list_members", json::object()},
+      {"list_contributions", {{"limit", 100}}},
+      {"pledge_balances", json::object()},
       {"list_funds", json::object()},
+      {"financial_summary", {{"from_date", "0000-01-01"}, {"to_date", "9999-12-31"}}},
   };
+  auto members = app.raw_db().prepare("SELECT id FROM members ORDER BY id");
+  ASSERT_TRUE(members) << members.error();
+  while (*members->step()) requests.push_back({"member_statement", {{"member_id", *members->text(0)}, {"year", 2026}}});
   for (const auto& [command, args] : requests) {
     const bridge::Reply reply = app.call(command, args);
     EXPECT_TRUE(reply.ok()) << command << ": " << reply.error();
@@ -58,6 +68,22 @@ Backup make_backup(std::initializer_list<std::pair<std::int64_t, const char*>> g
   return backup;
 }
 
+// A web-edition file of one person with a gift of each amount; its id names the file, since
+// the same text imported twice is a duplicate.
+std::string web_file(const std::string& org_id, std::initializer_list<std::int64_t> gifts) {
+  std::string contributions;
+  int n = 0;
+  for (const std::int64_t cents : gifts) {
+    if (n) contributions += ',';
+    contributions += R"({"id":")" + org_id + "_c" + std::to_string(++n) +
+                     R"(","personId":"wp","fundId":"fund_tithe","amountCents":)" + std::to_string(cents) + "}";
+  }
+  return R"({"id":")" + org_id +
+         R"(","name":"Online","people":[{"id":"wp","firstName":"Web","lastName":"Person"}],)"
+         R"("contributionBatches":[{"date":"2026-02-01","contributions":[)" +
+         contributions + "]}]}";
+}
+
 json gift(const std::string& member_id, std::int64_t cents) {
   return {{"member_id", member_id},
           {"fund_id", "fund_tithe"},
@@ -75,6 +101,11 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
   const auto import_plain = [](const Backup& b, bool replace) {
     return [&b, replace](TestApp& app, const std::string&) {
       return app.call("import_backup", {{"backup_json", b.plain}, {"replace", replace}});
+    };
+  };
+  const auto import_web = [](std::string text, bool replace) {
+    return [text = std::move(text), replace](TestApp& app, const std::string&) {
+      return app.call("import_online_backup", {{"backup_json", text}, {"replace", replace}});
     };
   };
   struct Case {
@@ -152,6 +183,20 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
                          {{"backup_json", two_max.encrypted}, {"password", kPassword}, {"replace", false}});
        },
        reports::kGiftTotalsTooLargeText},
+      {"web-edition file of two gifts at the 64-bit maximum", import_web(web_file("two_max", {kMax, kMax}), false),
+       reports::kGiftTotalsTooLargeText},
+      {"web-edition merge whose file alone fits but not with the desktop's gifts",
+       [&](TestApp& app, const std::string& m) {
+         app.ok("record_contribution", gift(m, 100));
+         return import_web(web_file("near_max", {kMax - 50}), false)(app, m);
+       },
+       reports::kGiftTotalsTooLargeText},
+      {"web-edition replace of the desktop's gifts by one at the 64-bit maximum",
+       [&](TestApp& app, const std::string& m) {
+         app.ok("record_contribution", gift(m, kCeiling));
+         return import_web(web_file("one_max", {kMax}), true)(app, m);
+       },
+       ""},
       {"merge of large gifts whose total still fits", import_plain(large_but_fits, false), ""},
       {"merge of voided gifts at the 64-bit maximum", import_plain(voided_max, false), ""},
   };
@@ -175,18 +220,133 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
 // A refused import leaves every table as it was, the replace's deletions included.
 TEST(TotalsCheck, RefusedImportLeavesNothingBehind) {
   const Backup two_max = make_backup({{kMax, "POSTED"}, {kMax, "POSTED"}});
-  for (const bool replace : {false, true}) {
-    SCOPED_TRACE(replace ? "replace" : "merge");
-    TestApp app;
-    app.setup_and_unlock();
-    const std::string member =
-        app.ok("create_member", {{"first_name", "Ann"}, {"last_name", "Smith"}})["id"].get<std::string>();
-    app.ok("record_contribution", gift(member, 700));
-    const std::string before = app.dump_tables();
-    EXPECT_EQ(app.error("import_backup", {{"backup_json", two_max.plain}, {"replace", replace}}),
-              reports::kGiftTotalsTooLargeText);
-    EXPECT_EQ(app.dump_tables(), before);
+  const std::string web_two_max = web_file("two_max", {kMax, kMax});
+  for (const char* command : {"import_backup", "import_online_backup"}) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(command) + (replace ? " replace" : " merge"));
+      TestApp app;
+      app.setup_and_unlock();
+      const std::string member =
+          app.ok("create_member", {{"first_name", "Ann"}, {"last_name", "Smith"}})["id"].get<std::string>();
+      app.ok("record_contribution", gift(member, 700));
+      const std::string before = app.dump_tables();
+      const std::string& text = std::string(command) == "import_backup" ? two_max.plain : web_two_max;
+      EXPECT_EQ(app.error(command, {{"backup_json", text}, {"replace", replace}}), reports::kGiftTotalsTooLargeText);
+      EXPECT_EQ(app.dump_tables(), before);
+    }
   }
+}
+
+// One gift under the ceiling can still tip an imported total over: each typed gift and each
+// correction is refused once the posted gifts would pass 64 bits, and nothing of it remains.
+TEST(TotalsCheck, TypedGiftsCannotTipAnImportedTotalOver) {
+  const Backup near_max = make_backup({{kMax - kCeiling, "POSTED"}});
+  TestApp app;
+  app.setup_and_unlock();
+  app.ok("import_backup", {{"backup_json", near_max.plain}, {"replace", true}});
+  const std::string member = "fm";
+  const std::string filling = app.ok("record_contribution", gift(member, kCeiling)).get<std::string>();
+  expect_first_load_works(app);  // the total is now the 64-bit maximum itself
+
+  std::string before = app.dump_tables();
+  EXPECT_EQ(app.error("record_contribution", gift(member, 1)), reports::kEntryTotalsTooLargeText);
+  EXPECT_EQ(app.dump_tables(), before);
+
+  app.ok("void_contribution", {{"id", filling}, {"reason", "typed twice"}});
+  app.ok("record_contribution", gift(member, 1));
+  const std::string small = app.ok("record_contribution", gift(member, 1)).get<std::string>();
+  const auto correction = [&](std::int64_t cents) {
+    return json{{"id", small}, {"amount_cents", cents}, {"gift_date", "2026-02-03"}, {"fund_id", "fund_offering"}};
+  };
+  before = app.dump_tables();
+  EXPECT_EQ(app.error("correct_contribution", correction(kCeiling)), reports::kEntryTotalsTooLargeText);
+  EXPECT_EQ(app.dump_tables(), before);
+  app.ok("correct_contribution", correction(kCeiling - 1));
+  expect_first_load_works(app);
+
+  // The church's own export, at the very limit, restores.
+  const std::string exported = app.ok("export_backup").get<std::string>();
+  TestApp restored;
+  restored.setup_and_unlock();
+  restored.ok("import_backup", {{"backup_json", exported}, {"replace", true}});
+  expect_first_load_works(restored);
+}
+
+// Random sequences of every command that adds to, moves or removes posted gifts, with amounts
+// near the limits: whatever is accepted, the reports still add up; whatever is refused leaves
+// every table as it was.
+TEST(TotalsCheck, NoSequenceOfCommandsOverflowsAReport) {
+  const Backup near_max = make_backup({{kMax - 3 * kCeiling, "POSTED"}});
+  const Backup half = make_backup({{kMax / 2, "POSTED"}, {kCeiling, "VOIDED"}});
+  const std::int64_t amounts[] = {1, 2500, kCeiling / 2, kCeiling - 1, kCeiling};
+  const std::int64_t web_amounts[] = {kMax - 3 * kCeiling, kMax / 2, kCeiling};
+
+  TestApp app;
+  app.setup_and_unlock();
+  const std::string ann =
+      app.ok("create_member", {{"first_name", "Ann"}, {"last_name", "Smith"}})["id"].get<std::string>();
+  app.ok("create_pledge", {{"member_id", ann},
+                           {"fund_id", "fund_tithe"},
+                           {"label", "Roof"},
+                           {"target_cents", kCeiling},
+                           {"start_date", "2026-01-01"}});
+
+  std::mt19937 random(20261216);
+  const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  const auto pick = [&](const std::string& sql) -> std::string {
+    std::vector<std::string> ids;
+    auto stmt = app.raw_db().prepare(sql);
+    while (stmt && *stmt->step()) ids.push_back(*stmt->text(0));
+    return ids.empty() ? "none" : ids[below(ids.size())];
+  };
+  std::map<std::string, int> accepted;
+  std::map<std::string, int> refused_for_total;
+  for (int step = 0; step < 200; ++step) {
+    const std::size_t kind = below(11);
+    std::string command;
+    json args;
+    if (kind <= 3) {
+      command = "record_contribution";
+      args = gift(pick("SELECT id FROM members ORDER BY id"), amounts[below(5)]);
+      if (kind == 3) args["pledge_id"] = pick("SELECT id FROM pledges ORDER BY id");
+    } else if (kind <= 6) {
+      command = "correct_contribution";
+      args = {{"id", pick("SELECT id FROM contributions ORDER BY id")},
+              {"amount_cents", amounts[below(5)]},
+              {"gift_date", "2026-03-01"},
+              {"fund_id", "fund_missions"}};
+    } else if (kind == 7) {
+      command = "void_contribution";
+      args = {{"id", pick("SELECT id FROM contributions WHERE status = 'POSTED' ORDER BY id")},
+              {"reason", "wrong gift"}};
+    } else if (kind == 8) {
+      command = "import_backup";
+      args = {{"backup_json", below(2) ? near_max.plain : half.plain}, {"replace", below(3) == 0}};
+    } else {
+      // A file of its own each time, so that none is refused as already imported.
+      command = "import_online_backup";
+      args = {{"backup_json", web_file("web_" + std::to_string(step), {web_amounts[below(3)]})},
+              {"replace", below(3) == 0}};
+    }
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + command + " " + args.dump().substr(0, 160));
+    const std::string before = app.dump_tables();
+    const bridge::Reply reply = app.call(command, args);
+    if (reply.ok()) {
+      ++accepted[command];
+    } else {
+      EXPECT_EQ(app.dump_tables(), before) << reply.error();
+      if (reply.error() == reports::kEntryTotalsTooLargeText || reply.error() == reports::kGiftTotalsTooLargeText)
+        ++refused_for_total[command];
+    }
+    expect_first_load_works(app);
+    if (::testing::Test::HasFailure()) break;
+  }
+  // The sequence reached the limits: some of each kind were accepted, some refused for the total.
+  for (const char* command :
+       {"record_contribution", "correct_contribution", "void_contribution", "import_backup", "import_online_backup"})
+    EXPECT_GT(accepted[command], 0) << command;
+  for (const char* command : {"record_contribution", "correct_contribution", "import_backup", "import_online_backup"})
+    EXPECT_GT(refused_for_total[command], 0) << command;
 }
 
 }  // namespace

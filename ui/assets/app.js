@@ -132,6 +132,18 @@ function el(tag, props = {}, ...children) {
   return node;
 }
 
+const HTML_ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\r": "&#13;" };
+
+// A value as HTML text that reads back as exactly that value (a carriage return included, which
+// the parser would otherwise turn into a line feed).
+function escapeHtml(value) {
+  return String(value ?? "").replace(/[&<>"'\r]/g, (c) => HTML_ESCAPES[c]);
+}
+
+function hasNul(value) {
+  return typeof value === "string" && value.includes("\u0000");
+}
+
 // A value from the records, isolated so that its writing direction (or a stray override
 // character in it) cannot reorder the text around it.
 function isolated(value) {
@@ -147,17 +159,28 @@ function field(label, input) {
   return el("label", {}, label, input);
 }
 
-function table(headings, rows) {
+function table(headings, rows, className) {
   return el(
     "table",
-    {},
+    { class: className },
     el("thead", {}, el("tr", {}, headings.map((h) => el("th", {}, h)))),
     el("tbody", {}, rows.map((cells) => el("tr", {}, cells.map((c) => el("td", {}, c))))),
   );
 }
 
+// The member options last built, cloned while the member list names the same members in the
+// same order: a church's ten thousand options are then copied by the engine, not built again.
+const memberOptionsMade = { key: null, options: null };
+
 function memberOptions() {
-  return held.members.map((m) => el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+  const key = held.members.map((m) => `${m.id}\u0000${m.last_name}\u0000${m.first_name}`).join("\u0001");
+  if (key !== memberOptionsMade.key) {
+    const options = document.createDocumentFragment();
+    for (const m of held.members) options.append(el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+    memberOptionsMade.key = key;
+    memberOptionsMade.options = options;
+  }
+  return memberOptionsMade.options.cloneNode(true);
 }
 
 function fundOptions(funds) {
@@ -227,6 +250,57 @@ async function guarded(action) {
   }
 }
 
+// The moment of the user's click or key being handled now, by the event's own clock; null when
+// no input is being handled (a file chosen). The window holds input that arrives while a command
+// runs and hands it on afterwards, so only the event's time tells a click made during the
+// command from one made after it. A time that is not from this page's clock (in the future, or
+// minutes old) counts as now.
+let inputTime = null;
+for (const type of ["click", "keydown", "keypress"]) {
+  window.addEventListener(
+    type,
+    (event) => {
+      const now = performance.now();
+      const lag = now - event.timeStamp;
+      inputTime = event.isTrusted && lag > -1000 && lag < 120000 ? event.timeStamp : now;
+      // A form is submitted within the click's or key's own task.
+      setTimeout(() => (inputTime = null), 0);
+    },
+    true,
+  );
+}
+
+const actionRuns = new Map();
+
+// Runs `run` as the action `name` unless that action is running, or the input that asks for it
+// was made while its last run went on: one click, one command.
+async function exclusive(name, run) {
+  const asked = inputTime;
+  const last = actionRuns.get(name);
+  if (last && (last.running || (asked !== null && asked > last.startedBy && asked <= last.ended))) return;
+  const entry = { running: true, startedBy: asked ?? performance.now(), ended: Infinity };
+  actionRuns.set(name, entry);
+  try {
+    await run();
+  } finally {
+    entry.running = false;
+    entry.ended = performance.now();
+  }
+}
+
+// After a save the redraw would leave the focus on the page body, where the next Tab reaches the
+// header's Lock button; entry goes on from the form's first field instead.
+function focusFirstField(formId) {
+  const form = document.getElementById(formId);
+  const first = form && form.elements[0];
+  if (first) first.focus();
+}
+
+// One action of the user: its failure is shown in an alert, and it runs once per click.
+function act(name, action) {
+  return exclusive(name, () => guarded(action));
+}
+
 // ---- held values and reload ----
 
 const held = { bootstrap: null, members: [], gifts: [] };
@@ -265,7 +339,7 @@ function drawSetup() {
   );
   form.addEventListener("submit", (event) => {
     event.preventDefault();
-    guarded(async () => {
+    act("setup", async () => {
       await api.setupChurch(fieldText(form, "name"), fieldText(form, "pin"));
       await reload();
     });
@@ -333,7 +407,7 @@ function drawMain() {
 }
 
 function onUnlock() {
-  guarded(async () => {
+  act("session", async () => {
     const pin = await maskedPrompt("Admin PIN");
     if (!pin) return;
     await api.unlockSession(pin);
@@ -342,7 +416,7 @@ function onUnlock() {
 }
 
 function onLock() {
-  guarded(async () => {
+  act("session", async () => {
     await api.lockSession();
     await afterSessionChange(false);
   });
@@ -384,10 +458,11 @@ async function drawPanel(key) {
   }
 }
 
-// After a change: reload (which draws Giving), then the action's own panel.
+// After a change: reload (which draws Giving), then the action's own panel; Giving is not
+// drawn a second time, so its calls are not sent twice.
 async function afterChange(key) {
   await reload();
-  await drawPanel(key);
+  if (key !== "giving") await drawPanel(key);
 }
 
 // ---- Giving ----
@@ -442,7 +517,7 @@ async function drawGiving(panel, current) {
     form.addEventListener("submit", (event) => {
       event.preventDefault();
       const pledge = fieldText(form, "pledge");
-      guarded(async () => {
+      act("record", async () => {
         await api.recordContribution({
           memberId: fieldText(form, "member"),
           fundId: fieldText(form, "fund"),
@@ -453,6 +528,7 @@ async function drawGiving(panel, current) {
           pledgeId: pledge === "" ? null : pledge,
         });
         await afterChange("giving");
+        focusFirstField("give-form");
       });
     });
     recordCard.append(form);
@@ -478,7 +554,7 @@ async function drawGiving(panel, current) {
       "div",
       { class: "card" },
       el("h2", {}, "History"),
-      table(["Date", "Member", "Fund", "Amount", "Status", ""], rows),
+      table(["Date", "Member", "Fund", "Amount", "Status", ""], rows, "history"),
     ),
   );
   panel.replaceChildren(...parts);
@@ -489,20 +565,20 @@ async function drawGiving(panel, current) {
 }
 
 function onVoid(id) {
-  const reason = window.prompt("Reason for void? (at least 3 characters)");
-  if (!reason || [...reason.trim()].length < 3) return;
-  guarded(async () => {
+  act("change-gift", async () => {
+    const reason = window.prompt("Reason for void? (at least 3 characters)");
+    if (!reason || [...reason.trim()].length < 3) return;
     await api.voidContribution(id, reason);
     await afterChange("giving");
   });
 }
 
 function onCorrect(id) {
-  const gift = held.gifts.find((g) => g.id === id);
-  if (!gift) return;
-  const entry = window.prompt("New amount ($)", String(gift.amount_cents / 100));
-  if (entry === null || entry === "") return;
-  guarded(async () => {
+  act("change-gift", async () => {
+    const gift = held.gifts.find((g) => g.id === id);
+    if (!gift) return;
+    const entry = window.prompt("New amount ($)", String(gift.amount_cents / 100));
+    if (entry === null || entry === "") return;
     await api.correctContribution({
       id: gift.id,
       amountCents: dollarsToCents(entry),
@@ -526,27 +602,40 @@ async function drawPeople(panel) {
   );
   form.addEventListener("submit", (event) => {
     event.preventDefault();
-    guarded(async () => {
+    act("add-member", async () => {
       await api.createMember(fieldText(form, "first"), fieldText(form, "last"), null);
       await afterChange("people");
+      focusFirstField("member-form");
     });
   });
-  const list = el(
-    "ul",
-    {},
-    held.members.map((m) =>
-      el(
-        "li",
-        {},
-        isolated(m.last_name),
-        ", ",
-        isolated(m.first_name),
-        ` — lifetime ${money(m.giving_total_cents)}`,
-        " ",
-        el("button", { type: "button", onclick: () => onEditName(m) }, "Edit name"),
-      ),
-    ),
-  );
+  // One handler for the whole list; each button names its member by position in this list.
+  const members = held.members;
+  const list = el("ul", { class: "member-list" });
+  const item = (m, index) => [
+    isolated(m.last_name),
+    ", ",
+    isolated(m.first_name),
+    ` — lifetime ${money(m.giving_total_cents)}`,
+    " ",
+    el("button", { type: "button", "data-member": index }, "Edit name"),
+  ];
+  // A church's ten thousand items go in as one escaped text for the engine to build; a name
+  // holding a character that text cannot carry (U+0000) is built node by node instead.
+  if (members.some((m) => hasNul(m.last_name) || hasNul(m.first_name))) {
+    list.append(...members.map((m, index) => el("li", {}, item(m, index))));
+  } else {
+    list.innerHTML = members
+      .map(
+        (m, index) =>
+          `<li><bdi>${escapeHtml(m.last_name)}</bdi>, <bdi>${escapeHtml(m.first_name)}</bdi> — lifetime ` +
+          `${money(m.giving_total_cents)} <button type="button" data-member="${index}">Edit name</button></li>`,
+      )
+      .join("");
+  }
+  list.addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-member]");
+    if (button) onEditName(members[Number(button.dataset.member)]);
+  });
   panel.replaceChildren(
     el("div", { class: "card" }, el("h2", {}, "Add member"), form),
     el("div", { class: "card" }, el("h2", {}, "Members"), list),
@@ -554,11 +643,11 @@ async function drawPeople(panel) {
 }
 
 function onEditName(member) {
-  const firstName = window.prompt("First name", member.first_name);
-  if (!firstName) return;
-  const lastName = window.prompt("Last name", member.last_name);
-  if (!lastName) return;
-  guarded(async () => {
+  act("edit-name", async () => {
+    const firstName = window.prompt("First name", member.first_name);
+    if (!firstName) return;
+    const lastName = window.prompt("Last name", member.last_name);
+    if (!lastName) return;
     await api.updateMember({
       id: member.id,
       firstName,
@@ -590,7 +679,7 @@ async function drawPledges(panel, current) {
   );
   form.addEventListener("submit", (event) => {
     event.preventDefault();
-    guarded(async () => {
+    act("pledge", async () => {
       await api.createPledge({
         memberId: fieldText(form, "member"),
         fundId: fieldText(form, "fund"),
@@ -733,14 +822,14 @@ async function drawBackup(panel) {
 }
 
 function onExportPlain() {
-  guarded(async () => {
+  act("export-plain", async () => {
     const text = await api.exportBackup();
     offerDownload(text, `amberwickfold-desktop-backup-${today()}.json`);
   });
 }
 
 function onExportEncrypted() {
-  return guarded(async () => {
+  return act("export-encrypted", async () => {
     const password = await maskedPrompt("Backup encryption password (8+ characters)");
     if (!password) return;
     const text = await api.exportBackupEncrypted(password);
@@ -749,7 +838,7 @@ function onExportEncrypted() {
 }
 
 function onImportPlain(file) {
-  return guarded(async () => {
+  return act("import-plain", async () => {
     const text = await file.text();
     const replace = window.confirm("Replace all existing records? Choose Cancel to merge (if supported).");
     await api.importBackup(text, replace);
@@ -759,7 +848,7 @@ function onImportPlain(file) {
 }
 
 function onImportEncrypted(file) {
-  return guarded(async () => {
+  return act("import-encrypted", async () => {
     const password = await maskedPrompt("Backup encryption password");
     if (!password) return;
     const replace = window.confirm(
@@ -773,11 +862,12 @@ function onImportEncrypted(file) {
 }
 
 function onImportOnline(file, previewElement) {
-  return guarded(async () => {
+  return act("import-online", async () => {
     const text = await file.text();
     const preview = await api.previewOnlineImport(text);
     previewElement.textContent = JSON.stringify(preview, null, 2);
     // The questions below are about this preview: it must be on screen behind them.
+    previewElement.scrollIntoView({ block: "start" });
     await painted();
     if (preview.duplicate && !window.confirm("This backup was imported before. Replace existing data?")) return;
     if (

@@ -153,7 +153,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A fresh browser profile, database and page. `bridge: false` opens the page without invoke;
 // `faults` maps command names to error texts answered instead of the back end's; it is kept as
-// `app.faults`, so a test can make a command fail from a later point on.
+// `app.faults`, so a test can make a command fail from a later point on. `app.hold(command)`
+// keeps that command's calls unanswered until the function it returns is called.
 export async function openApp({ bridge = true, faults = {} } = {}) {
   const dir = tempDir("awf-page-");
   const dbPath = path.join(dir, "church.sqlite");
@@ -199,6 +200,7 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
     errors: [],
     pending: 0,
     faults: { ...faults },
+    holds: {},
   };
   const page = app.page;
   page.on("pageerror", (e) => app.errors.push(String(e)));
@@ -261,6 +263,7 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
       app.calls.push({ command, args });
       app.pending++;
       try {
+        if (Object.hasOwn(app.holds, command)) await app.holds[command];
         if (Object.hasOwn(app.faults, command)) return { error: app.faults[command] };
         return await host.request(command, args);
       } finally {
@@ -326,6 +329,15 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
   };
 
   app.callsSince = (n) => app.calls.slice(n).map((c) => c.command);
+
+  app.hold = (command) => {
+    let release;
+    app.holds[command] = new Promise((resolve) => (release = resolve));
+    return () => {
+      delete app.holds[command];
+      release();
+    };
+  };
 
   app.close = async () => {
     await saveEvidence(app);

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""One click, one command in the real window: while an export runs the window holds input and
+hands it to the page afterwards, so a second Return on "Export plaintext backup" pressed during
+the export must start no second export; one backup is saved and no second save dialog opens."""
+import subprocess
+import sys
+from pathlib import Path
+
+from harness import (ARTIFACTS, WARNING_BANNER, check, database_path, desktop, run_main,
+                     start_and_wait_for_page, wait_until)
+
+PIN = "246810"  # set by generate-church-data
+BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock
+SAVE_DIALOG = "^Save File$"
+# Enough gifts that the export holds the window for a good part of a second.
+SIZE = ["--households", "400", "--members", "1000", "--pledges", "100", "--gifts", "30000"]
+
+
+def shown(program, pattern):
+    return program.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False).split()
+
+
+def banner_shown(program, window):
+    x, y, width, height = program.geometry(window)
+    screen = program.capture()
+    return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
+
+
+def tab_active(program, ring):
+    screen = program.capture()
+    return screen is not None and screen.bounds(lambda r, g, b: (r, g, b) == (0x1A, 0x1A, 0x2E), *ring) is not None
+
+
+def test(binary, bridge_host):
+    generator = Path(bridge_host).parent / "generate-church-data"
+    with desktop() as (sandbox, display):
+        db_file = database_path(sandbox.data_home)
+        db_file.parent.mkdir(parents=True, exist_ok=True)
+        made = subprocess.run([str(generator), *SIZE, "--db", str(db_file)], capture_output=True, text=True,
+                              timeout=120)
+        check(made.returncode == 0, f"generate-church-data failed: {made.stderr}")
+
+        program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
+        try:
+            _, _, width, _ = program.geometry(window)
+            unlock = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE,
+                                                            width // 2, 0, width, 100, 2),
+                                30, "the header's Unlock button")
+            program.click_control(window, unlock, "the PIN prompt")
+            program.type(PIN)
+            program.keys("Return")
+            wait_until(lambda: program.focus_ring(window) is None and not banner_shown(program, window), 60,
+                       "the unlocked main screen")
+            # The header button and the five tabs, Backup last; then its export button.
+            tabs = []
+            for step in range(6):
+                tabs.append(program.tab_to(window, tabs[-1] if tabs else None, 1, f"Tab {step + 1} to Backup"))
+            giving_tab, backup_tab = tabs[1], tabs[5]
+            program.keys("Return")
+            wait_until(lambda: tab_active(program, backup_tab), 30, "the Backup tab to open")
+            program.tab_to(window, backup_tab, 1, "the export button")
+
+            # The second Return comes while the first one's export holds the window.
+            program.xdotool("key", "--delay", "150", "Return", "Return")
+            dialog = program.window_named(SAVE_DIALOG, timeout=60)
+            program.screenshot(ARTIFACTS / "one-save-dialog.png")
+            program.focus(dialog)
+            program.keys("Return")
+            files = wait_until(lambda: sorted(sandbox.home.glob("amberwickfold-desktop-backup-*.json")), 60,
+                               "the saved backup")
+
+            # Commands are answered in order: once the Giving tab's reads are answered and drawn,
+            # a second export would have been answered before them and its dialog opened.
+            second = "a second save dialog opened: the held Return ran a second export"
+
+            def moved(previous):
+                ring = program.focus_ring(window)
+                return "dialog" if shown(program, SAVE_DIALOG) else (ring if ring not in (None, previous) else None)
+            program.focus(window)
+            ring = wait_until(lambda: moved(None), 30, "the page to show its focused control again")
+            for step in range(5):  # Backup, Reports, Pledges, People, Giving
+                check(ring != "dialog", second)
+                program.keys("shift+Tab")
+                ring = wait_until(lambda: moved(ring), 30, f"Shift+Tab {step + 1} to Giving")
+            check(ring != "dialog", second)
+            check(ring == giving_tab, f"the focus went to {ring}, not to the Giving tab at {giving_tab}")
+            program.keys("Return")
+            wait_until(lambda: shown(program, SAVE_DIALOG) or tab_active(program, giving_tab), 60,
+                       "the Giving tab to open")
+            check(not shown(program, SAVE_DIALOG), second)
+            check(len(files) == 1, f"saved files {files}")
+            check(program.running(), f"the program ended:\n{program.stderr()}")
+        finally:
+            program.stop()
+
+
+if __name__ == "__main__":
+    run_main(lambda: test(sys.argv[1], sys.argv[2]))
