@@ -14,6 +14,7 @@
 #include "core/json_string.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
+#include "json/row_stream.hpp"
 
 namespace awf::backup {
 namespace {
@@ -234,8 +235,8 @@ Status write_document(DocumentStream& s, db::Connection& conn, std::string_view 
 
   // The tables in the order and under the names of the records' description.
   Status status;
-  json::all_fields<BackupData>([&](const auto& f, int t) {
-    using Row = typename std::remove_cvref_t<decltype(f)>::Type::value_type;
+  json::all_fields<BackupTables<json::RowStream>>([&](const auto& f, int t) {
+    using Row = typename std::remove_cvref_t<decltype(f)>::Type::row_type;
     const std::string sep = t == 0 ? "" : ",";
     const std::string key = '"' + std::string(f.name) + '"';
     s.pretty(sep + "\n    " + key + ": [");

@@ -50,9 +50,4 @@ std::string reply_envelope_text(Reply&& reply) {
   return reply_envelope_text(static_cast<const Reply&>(reply));
 }
 
-nlohmann::ordered_json reply_value(const Reply& reply) {
-  if (reply.envelope.empty()) return reply.value;
-  return nlohmann::ordered_json::parse(reply.envelope).at("ok");
-}
-
 }  // namespace awf::bridge

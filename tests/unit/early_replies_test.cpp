@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bridge/dispatch.hpp"
+#include "common/answers.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
