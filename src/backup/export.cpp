@@ -3,8 +3,8 @@
 #include <array>
 
 #include "backup/export_stream.hpp"
-#include "backup/row_columns.hpp"
 #include "core/timestamp.hpp"
+#include "db/row_columns.hpp"
 
 namespace awf::backup {
 
@@ -40,7 +40,7 @@ Result<std::string> read_church_name(db::Connection& conn) {
   AWF_TRY_ASSIGN(const bool has_row, stmt.step());
   if (!has_row) return std::string(kDefaultChurchName);
   std::string name;
-  AWF_TRY(read_column(stmt, 0, name));
+  AWF_TRY(db::read_column(stmt, 0, name, db::TextCheck::kUtf8));
   return name;
 }
 

@@ -1,8 +1,8 @@
 #include "common/backup_records.hpp"
 
 #include "backup/export.hpp"
-#include "backup/row_columns.hpp"
 #include "core/sha256.hpp"
+#include "db/row_columns.hpp"
 #include "db/rows.hpp"
 #include "json/record_reader.hpp"
 #include "json/record_writer.hpp"
@@ -13,7 +13,7 @@ namespace {
 template <class Row>
 Result<std::vector<Row>> read_table(db::Connection& conn, std::string_view sql) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-  return db::collect_rows(stmt, &read_row<Row>);
+  return db::collect_rows(stmt, &db::read_row<Row, db::TextCheck::kUtf8>);
 }
 
 }  // namespace

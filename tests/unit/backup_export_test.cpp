@@ -9,8 +9,8 @@
 
 #include "backup/export.hpp"
 #include "common/backup_records.hpp"
+#include "core/record_fields.hpp"
 #include "core/sha256.hpp"
-#include "json/record_fields.hpp"
 #include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 
@@ -149,7 +149,7 @@ TEST(BackupWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
 template <class Row>
 std::vector<std::string> field_names() {
   std::vector<std::string> names;
-  awf::json::for_each_field<Row>([&](const auto& f) { names.emplace_back(f.name); });
+  awf::core::for_each_field<Row>([&](const auto& f) { names.emplace_back(f.name); });
   return names;
 }
 

@@ -68,7 +68,7 @@ TEST(FuzzRegressions, BackupReaderInputsAreImportedOrRefused) {
     const std::string before = app.dump_tables();
     const bridge::Reply reply = app.call("import_backup", {{"backup_json", inputs[i]}, {"replace", false}});
     if (reply.ok) {
-      const auto checked = backup::check_backup_document(inputs[i], json::InputKind::Text);
+      const auto checked = backup::check_backup_document(inputs[i], awf::json::InputKind::Text);
       ASSERT_TRUE(checked.ok()) << "input " << i << " imported but does not read: " << checked.error();
       EXPECT_EQ(checked->data_checksum, checked->header.checksum_sha256) << "input " << i;
     } else {
