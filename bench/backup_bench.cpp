@@ -8,8 +8,9 @@
 #include <array>
 #include <cstdint>
 
-#include "backup/document_reader.hpp"
+#include "backup/import_check.hpp"
 #include "bridge/dispatch.hpp"
+#include "common/answers.hpp"
 #include "generate_data.hpp"
 #include "support/bench_data.hpp"
 #include "support/program_sql.hpp"
@@ -90,12 +91,14 @@ void cli_import(benchmark::State& st, bool replace) {
 void BM_cli_import_replace(benchmark::State& st) { cli_import(st, true); }
 void BM_cli_import_merge(benchmark::State& st) { cli_import(st, false); }
 
-void BM_read_backup_text(benchmark::State& st) {
+// The import's reading of a document: every row read and the shape checked, the checksum's
+// compact text hashed as the rows go by, nothing kept.
+void BM_check_backup_document(benchmark::State& st) {
   const std::string& text = bench_data().backup_text;
   for (auto _ : st) {
-    auto doc = awf::backup::read_backup_text(text);
-    if (!doc) st.SkipWithError(doc.error().c_str());
-    benchmark::DoNotOptimize(doc);
+    auto checked = awf::backup::check_backup_document(text, awf::json::InputKind::Text);
+    if (!checked) st.SkipWithError(checked.error().c_str());
+    benchmark::DoNotOptimize(checked);
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * text.size()));
 }
@@ -165,7 +168,7 @@ AWF_PROGRAM(BM_import_backup_replace);
 AWF_BASELINE(BM_cli_import_replace);
 AWF_PROGRAM(BM_import_backup_merge);
 AWF_BASELINE(BM_cli_import_merge);
-AWF_PROGRAM(BM_read_backup_text);
+AWF_PROGRAM(BM_check_backup_document);
 AWF_PROGRAM(BM_nlohmann_parse);
 AWF_PROGRAM(BM_simdjson_parse);
 AWF_PROGRAM(BM_unlock_session);

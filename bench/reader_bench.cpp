@@ -1,5 +1,6 @@
-// Reading a large plain backup document: a church with thousands of members and a hundred
-// thousand gifts, in the exported pretty layout. Reports bytes per second for both entries.
+// The import's reading of a large plain backup document: a church with thousands of members and
+// a hundred thousand gifts, in the exported pretty layout. Reports bytes per second for text and
+// for bytes (a decrypted plaintext, checked as UTF-8 too).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "backup/document_reader.hpp"
+#include "backup/import_check.hpp"
 
 namespace {
 
@@ -101,10 +102,9 @@ const std::string& document() {
   return text;
 }
 
-template <class Read>
-void run(benchmark::State& state, const std::string& text, Read read) {
+void run(benchmark::State& state, const std::string& text, awf::json::InputKind kind) {
   for (auto _ : state) {
-    auto r = read(text);
+    auto r = awf::backup::check_backup_document(text, kind);
     if (!r.ok()) {
       state.SkipWithError(r.error().c_str());
       break;
@@ -114,11 +114,11 @@ void run(benchmark::State& state, const std::string& text, Read read) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_ReadBackupText(benchmark::State& state) { run(state, document(), awf::backup::read_backup_text); }
-BENCHMARK(BM_ReadBackupText)->Unit(benchmark::kMillisecond);
+void BM_CheckBackupText(benchmark::State& state) { run(state, document(), awf::json::InputKind::Text); }
+BENCHMARK(BM_CheckBackupText)->Unit(benchmark::kMillisecond);
 
-void BM_ReadBackupBytes(benchmark::State& state) { run(state, document(), awf::backup::read_backup_bytes); }
-BENCHMARK(BM_ReadBackupBytes)->Unit(benchmark::kMillisecond);
+void BM_CheckBackupBytes(benchmark::State& state) { run(state, document(), awf::json::InputKind::Bytes); }
+BENCHMARK(BM_CheckBackupBytes)->Unit(benchmark::kMillisecond);
 
 // An unknown key whose value nests a million levels deep: skipped in one pass.
 void BM_SkipDeepUnknownValue(benchmark::State& state) {
@@ -126,7 +126,7 @@ void BM_SkipDeepUnknownValue(benchmark::State& state) {
   const std::string text = R"({"junk":)" + std::string(kDepth, '[') + std::string(kDepth, ']') +
                            R"(,"format":"f","version":1,"exported_at":"t","church_name":"c",)"
                            R"("checksum_sha256":"s","data":[[],[],[],[],[],[]]})";
-  run(state, text, awf::backup::read_backup_text);
+  run(state, text, awf::json::InputKind::Text);
 }
 BENCHMARK(BM_SkipDeepUnknownValue)->Unit(benchmark::kMillisecond);
 

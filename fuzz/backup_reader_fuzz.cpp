@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backup/checksum.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/import_check.hpp"
+#include "common/backup_records.hpp"
 #include "core/text.hpp"
 
 namespace {

@@ -2,97 +2,24 @@
 // One fuzz input run through the command bridge, shared by the dispatch fuzzer and the unit test
 // that replays its regression inputs.
 //
-// Input: byte 0 picks the command (the 25 names, near misses and arbitrary names), byte 1 holds
-// flags (bit 0: run with the session unlocked; bit 1: build the arguments from the command's own
-// keys, every text key given the rest of the input; bit 2: the boolean arguments), the rest is
-// either the JSON arguments text or that shared text value.
+// Input: byte 0 picks the command (a name of the command table, a near miss or an arbitrary
+// name), byte 1 holds flags (bit 0: run with the session unlocked; bit 1: build the arguments from
+// the command's own keys in the table, every text key given the rest of the input; bit 2: the
+// boolean arguments), the rest is either the JSON arguments text or that shared text value.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.hpp"
+#include "bridge/command_table.hpp"
 #include "bridge/dispatch.hpp"
 
 namespace awf::fuzz {
-
-enum class Kind { text, i64, i32, boolean };
-struct Key {
-  const char* name;
-  Kind kind;
-};
-struct Command {
-  const char* name;
-  std::array<Key, 7> keys;
-  bool argon2;  // runs one Argon2id derivation when its arguments get that far
-};
-
-inline constexpr std::array<Command, 25> kCommands{{
-    {"get_bootstrap_state", {}, false},
-    {"setup_church", {{{"name", Kind::text}, {"admin_pin", Kind::text}}}, true},
-    {"unlock_session", {{{"admin_pin", Kind::text}}}, true},
-    {"lock_session", {}, false},
-    {"list_households", {}, false},
-    {"create_household", {{{"name", Kind::text}}}, false},
-    {"list_members", {}, false},
-    {"create_member",
-     {{{"first_name", Kind::text},
-       {"last_name", Kind::text},
-       {"household_id", Kind::text},
-       {"email", Kind::text},
-       {"phone", Kind::text}}},
-     false},
-    {"update_member",
-     {{{"id", Kind::text},
-       {"first_name", Kind::text},
-       {"last_name", Kind::text},
-       {"household_id", Kind::text},
-       {"email", Kind::text},
-       {"phone", Kind::text},
-       {"active", Kind::boolean}}},
-     false},
-    {"list_funds", {}, false},
-    {"list_contributions", {{{"limit", Kind::i64}}}, false},
-    {"record_contribution",
-     {{{"member_id", Kind::text},
-       {"fund_id", Kind::text},
-       {"amount_cents", Kind::i64},
-       {"gift_date", Kind::text},
-       {"method", Kind::text},
-       {"memo", Kind::text},
-       {"pledge_id", Kind::text}}},
-     false},
-    {"correct_contribution",
-     {{{"id", Kind::text},
-       {"amount_cents", Kind::i64},
-       {"gift_date", Kind::text},
-       {"fund_id", Kind::text},
-       {"memo", Kind::text}}},
-     false},
-    {"void_contribution", {{{"id", Kind::text}, {"reason", Kind::text}}}, false},
-    {"list_contribution_audit", {{{"limit", Kind::i64}}}, false},
-    {"create_pledge",
-     {{{"member_id", Kind::text},
-       {"fund_id", Kind::text},
-       {"label", Kind::text},
-       {"target_cents", Kind::i64},
-       {"start_date", Kind::text},
-       {"end_date", Kind::text}}},
-     false},
-    {"pledge_balances", {}, false},
-    {"financial_summary", {{{"from_date", Kind::text}, {"to_date", Kind::text}}}, false},
-    {"member_statement", {{{"member_id", Kind::text}, {"year", Kind::i32}}}, false},
-    {"export_backup", {}, false},
-    {"import_backup", {{{"backup_json", Kind::text}, {"replace", Kind::boolean}}}, false},
-    {"export_backup_encrypted", {{{"password", Kind::text}}}, true},
-    {"import_backup_encrypted",
-     {{{"backup_json", Kind::text}, {"password", Kind::text}, {"replace", Kind::boolean}}},
-     true},
-    {"preview_online_import", {{{"backup_json", Kind::text}}}, false},
-    {"import_online_backup", {{{"backup_json", Kind::text}, {"replace", Kind::boolean}}}, false},
-}};
 
 inline constexpr std::array<const char*, 6> kNearMisses{"",           "Export_backup",   "list_members ",
                                                         "LIST_FUNDS", "import_backup\n", "dispatch_command"};
@@ -103,19 +30,29 @@ inline std::uint64_t fnv1a(std::string_view bytes) {
   return h;
 }
 
-inline nlohmann::json build_arguments(const Command& command, std::string_view rest, std::uint8_t flags) {
+inline nlohmann::json build_arguments(const bridge::Command& command, std::string_view rest, std::uint8_t flags) {
   nlohmann::json args = nlohmann::json::object();
   const std::string text(rest);
-  for (const Key& key : command.keys) {
-    if (key.name == nullptr) break;
-    switch (key.kind) {
-      case Kind::text: args[key.name] = text; break;
-      case Kind::i64: args[key.name] = static_cast<std::int64_t>(fnv1a(rest)); break;
-      case Kind::i32: args[key.name] = static_cast<std::int64_t>(static_cast<std::int32_t>(fnv1a(rest))); break;
-      case Kind::boolean: args[key.name] = (flags & 4) != 0; break;
+  for (const bridge::Argument& argument : command.body.arguments) {
+    const std::string key(argument.key);
+    switch (argument.type) {
+      case bridge::ArgumentType::text: args[key] = text; break;
+      case bridge::ArgumentType::i64: args[key] = static_cast<std::int64_t>(fnv1a(rest)); break;
+      case bridge::ArgumentType::i32:
+        args[key] = static_cast<std::int64_t>(static_cast<std::int32_t>(fnv1a(rest)));
+        break;
+      case bridge::ArgumentType::flag: args[key] = (flags & 4) != 0; break;
     }
   }
   return args;
+}
+
+// A command that takes the admin PIN or a backup password runs one Argon2id derivation when its
+// arguments get that far.
+inline bool derives_a_key(const bridge::Command& command) {
+  return std::ranges::any_of(command.body.arguments, [](const bridge::Argument& argument) {
+    return argument.key == "admin_pin" || argument.key == "password";
+  });
 }
 
 // Runs one input; whatever the command answers, it must answer without crashing.
@@ -125,19 +62,20 @@ inline void run_dispatch_input(AppState& state, const std::uint8_t* data, std::s
   const std::uint8_t flags = data[1];
   const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
 
+  const std::span<const bridge::Command> table = bridge::command_table();
   std::string name;
-  const Command* command = nullptr;
-  if (selector < kCommands.size()) {
-    command = &kCommands[selector];
+  const bridge::Command* command = nullptr;
+  if (selector < table.size()) {
+    command = &table[selector];
     name = command->name;
-  } else if (selector < kCommands.size() + kNearMisses.size()) {
-    name = kNearMisses[selector - kCommands.size()];
+  } else if (selector < table.size() + kNearMisses.size()) {
+    name = kNearMisses[selector - table.size()];
   } else {
     name = std::string(rest.substr(0, 24));
   }
   // Argon2id takes tens of milliseconds; let only one in 32 such inputs reach the command, so
   // the cheap commands still get most of the executions.
-  if (command && command->argon2 && fnv1a(rest) % 32 != 0) return;
+  if (command && derives_a_key(*command) && fnv1a(rest) % 32 != 0) return;
 
   nlohmann::json args;
   if (command && (flags & 2)) {

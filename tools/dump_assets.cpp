@@ -1,8 +1,11 @@
 // dump-assets OUT_DIR: writes the decoded embedded page files, so the page tests serve
 // exactly the bytes that the program serves.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "shell/asset_table.hpp"
 
@@ -18,8 +21,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::filesystem::path out = std::filesystem::path(argv[1]) / asset.path;
-    std::filesystem::create_directories(out.parent_path());
-    std::ofstream(out, std::ios::binary) << *bytes;
+    std::error_code error;
+    std::filesystem::create_directories(out.parent_path(), error);
+    if (error) {
+      std::cerr << "dump-assets: cannot create " << out.parent_path() << ": " << error.message() << "\n";
+      return 1;
+    }
+    // A page test served a missing or cut-off file would fail far from the cause.
+    std::ofstream file(out, std::ios::binary);
+    file << *bytes;
+    file.close();
+    if (!file) {
+      std::cerr << "dump-assets: cannot write " << out << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
   }
   return 0;
 }

@@ -3,11 +3,14 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,6 +26,12 @@ static std::string mime_for(const fs::path& p) {
   return "application/octet-stream";
 }
 
+// Reports `what` with the system's reason; a build step that half-worked must stop the build.
+static int failed(const std::string& what) {
+  std::cerr << "embed-assets: " << what << ": " << std::strerror(errno) << "\n";
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: embed-assets UI_DIR OUT_CPP\n";
@@ -30,8 +39,13 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  if (error) {
+    std::cerr << "embed-assets: cannot list " << root << ": " << error.message() << "\n";
+    return 1;
   }
   std::sort(files.begin(), files.end());
 
@@ -41,8 +55,18 @@ int main(int argc, char** argv) {
   std::ostringstream table;
   std::size_t index = 0;
   for (const fs::path& file : files) {
+    std::error_code size_error;
+    const std::uintmax_t size = fs::file_size(file, size_error);
+    if (size_error) {
+      std::cerr << "embed-assets: cannot read " << file << ": " << size_error.message() << "\n";
+      return 1;
+    }
+    std::string raw(size, '\0');
     std::ifstream in(file, std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.read(raw.data(), static_cast<std::streamsize>(raw.size())) ||
+        in.peek() != std::ifstream::traits_type::eof()) {
+      return failed("cannot read " + file.string());
+    }
     std::vector<std::uint8_t> packed(BrotliEncoderMaxCompressedSize(raw.size()) + 16);
     std::size_t packed_size = packed.size();
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, raw.size(),
@@ -60,6 +84,14 @@ int main(int argc, char** argv) {
   out << "}  // namespace\n\nconst std::vector<EmbeddedAsset>& embedded_assets() {\n"
          "  static const std::vector<EmbeddedAsset> table{\n"
       << table.str() << "  };\n  return table;\n}\n\n}  // namespace awf::shell\n";
-  std::ofstream(argv[2], std::ios::binary) << out.str();
+  std::ofstream written(argv[2], std::ios::binary);
+  written << out.str();
+  written.close();
+  if (!written) {
+    const int status = failed(std::string("cannot write ") + argv[2]);
+    std::error_code ignored;
+    fs::remove(argv[2], ignored);  // no half-written table for the next build to take as done
+    return status;
+  }
   return 0;
 }

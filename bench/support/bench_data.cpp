@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "bridge/dispatch.hpp"
+#include "common/answers.hpp"
 #include "generate_data.hpp"
 
 namespace awf::bench {

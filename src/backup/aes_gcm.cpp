@@ -77,17 +77,6 @@ bool aes256_gcm_seal_to(std::span<const std::uint8_t, kGcmKeyBytes> key,
   return true;
 }
 
-std::optional<std::string> aes256_gcm_seal(std::span<const std::uint8_t, kGcmKeyBytes> key,
-                                           std::span<const std::uint8_t, kGcmNonceBytes> nonce,
-                                           std::string_view plaintext) {
-  std::string sealed;
-  sealed.reserve(plaintext.size() + kGcmTagBytes);
-  if (!aes256_gcm_seal_to(key, nonce, plaintext, [&](std::string_view piece) { sealed.append(piece); })) {
-    return std::nullopt;
-  }
-  return sealed;
-}
-
 std::optional<std::string> aes256_gcm_open(std::span<const std::uint8_t, kGcmKeyBytes> key,
                                            std::span<const std::uint8_t, kGcmNonceBytes> nonce,
                                            std::string_view sealed) {

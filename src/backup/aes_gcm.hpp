@@ -15,14 +15,9 @@ inline constexpr std::size_t kGcmKeyBytes = 32;
 inline constexpr std::size_t kGcmNonceBytes = 12;
 inline constexpr std::size_t kGcmTagBytes = 16;
 
-// Ciphertext followed by the tag; absent when the cipher refuses (a plaintext beyond GCM's
-// length limit, or the library failing).
-std::optional<std::string> aes256_gcm_seal(std::span<const std::uint8_t, kGcmKeyBytes> key,
-                                           std::span<const std::uint8_t, kGcmNonceBytes> nonce,
-                                           std::string_view plaintext);
-
-// The same ciphertext and tag handed to `sink` in pieces of at most kSealPieceBytes, the tag as
-// the last piece, so that a large plaintext is never copied whole; false when the cipher refuses.
+// The ciphertext and then the tag handed to `sink` in pieces of at most kSealPieceBytes, the tag
+// as the last piece, so that a large plaintext is never copied whole; false when the cipher
+// refuses (a plaintext beyond GCM's length limit, or the library failing).
 inline constexpr std::size_t kSealPieceBytes = std::size_t{3} << 14;  // a multiple of three
 using SealedSink = std::function<void(std::string_view)>;
 bool aes256_gcm_seal_to(std::span<const std::uint8_t, kGcmKeyBytes> key,

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "core/record_fields.hpp"
 
@@ -125,8 +124,7 @@ constexpr auto record_fields(std::type_identity<AuditRow>) {
       core::field<&AuditRow::detail_json>("detail_json"), core::field<&AuditRow::created_at>("created_at"));
 }
 
-// The six tables' rows, each list a List<Row>: a std::vector for a document held whole, a
-// json::RowStream for one read a row at a time.
+// The six tables' rows, each list a List<Row>: a json::RowStream for one read a row at a time.
 template <template <class> class List>
 struct BackupTables {
   List<HouseholdRow> households;
@@ -146,10 +144,6 @@ constexpr auto record_fields(std::type_identity<BackupTables<List>>) {
                            core::field<&T::contribution_audit>("contribution_audit"));
 }
 
-template <class Row>
-using RowVector = std::vector<Row>;
-using BackupData = BackupTables<RowVector>;
-
 template <class Data>
 struct BackupDocument {
   std::string format;
@@ -167,7 +161,5 @@ constexpr auto record_fields(std::type_identity<BackupDocument<Data>>) {
                            core::field<&T::exported_at>("exported_at"), core::field<&T::church_name>("church_name"),
                            core::field<&T::checksum_sha256>("checksum_sha256"), core::field<&T::data>("data"));
 }
-
-using DesktopBackup = BackupDocument<BackupData>;
 
 }  // namespace awf::backup

@@ -1,6 +1,6 @@
 #pragma once
-// Strict readers of a whole plain backup document. A document that cannot be read fails with
-// the reader's message and its position suffix ("… at line L column C").
+// The strict reader of a plain backup document, a row at a time. A document that cannot be
+// read fails with the reader's message and its position suffix ("… at line L column C").
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +15,6 @@
 #include "json/row_stream.hpp"
 
 namespace awf::backup {
-
-// From text (the plain import).
-Result<DesktopBackup> read_backup_text(std::string_view text);
-// From bytes, which must also be valid UTF-8 (the check of a decrypted plaintext).
-Result<DesktopBackup> read_backup_bytes(std::string_view bytes);
 
 // The document read a row at a time, with no row kept.
 using BackupRowStreams = BackupTables<json::RowStream>;

@@ -158,13 +158,6 @@ Status write_encrypted_backup(db::Connection& conn, const std::string& church_na
 
 }  // namespace
 
-Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
-                                                 std::string_view password, const core::Clock& clock) {
-  std::string text;
-  AWF_TRY(write_encrypted_backup(conn, church_name, password, clock, DocumentForm::Plain, text));
-  return text;
-}
-
 Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
                                                        std::string_view password, const core::Clock& clock) {
   // write_encrypted_backup reserves the envelope once the plaintext's size is known.

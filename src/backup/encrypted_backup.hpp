@@ -48,11 +48,8 @@ std::string write_envelope_pretty(const EncryptedBackupEnvelope& envelope);
 // A fault reads "… at line L column C".
 Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text);
 
-// The envelope of the connection's current contents. The caller holds the database lock.
-Result<std::string> export_encrypted_backup_json(db::Connection& conn, const std::string& church_name,
-                                                 std::string_view password, const core::Clock& clock);
-
-// The same envelope as the reply {"ok": ENVELOPE}, its ciphertext written straight into it.
+// The envelope of the connection's current contents as the reply {"ok": ENVELOPE}, its
+// ciphertext written straight into it. The caller holds the database lock.
 Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
                                                        std::string_view password, const core::Clock& clock);
 

@@ -1,12 +1,10 @@
 #include "backup/export.hpp"
 
 #include <array>
-#include <vector>
 
 #include "backup/export_stream.hpp"
 #include "core/timestamp.hpp"
 #include "db/row_columns.hpp"
-#include "db/rows.hpp"
 
 namespace awf::backup {
 
@@ -25,34 +23,10 @@ constexpr std::string_view kContributionsSql =
 constexpr std::string_view kAuditSql =
     "SELECT id, contribution_id, action, actor, detail_json, created_at FROM contribution_audit";
 
-template <class Row>
-Result<std::vector<Row>> read_table(db::Connection& conn, std::string_view sql) {
-  AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-  return db::collect_rows(stmt, &db::read_row<Row, db::TextCheck::kUtf8>);
-}
-
 }  // namespace
 
 const std::array<std::string_view, 6> kExportQueries{kHouseholdsSql, kMembersSql,       kFundsSql,
                                                      kPledgesSql,    kContributionsSql, kAuditSql};
-
-Result<BackupData> read_backup_data(db::Connection& conn) {
-  BackupData d;
-  AWF_TRY_ASSIGN(d.households, read_table<HouseholdRow>(conn, kHouseholdsSql));
-  AWF_TRY_ASSIGN(d.members, read_table<MemberRow>(conn, kMembersSql));
-  AWF_TRY_ASSIGN(d.funds, read_table<FundRow>(conn, kFundsSql));
-  AWF_TRY_ASSIGN(d.pledges, read_table<PledgeRow>(conn, kPledgesSql));
-  AWF_TRY_ASSIGN(d.contributions, read_table<ContributionRow>(conn, kContributionsSql));
-  AWF_TRY_ASSIGN(d.contribution_audit, read_table<AuditRow>(conn, kAuditSql));
-  return d;
-}
-
-Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name, const core::Clock& clock) {
-  std::string text;
-  text.reserve(document_size_guess(conn));
-  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, text));
-  return text;
-}
 
 Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
                                              const core::Clock& clock) {

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "app/app_state.hpp"
-#include "backup/document.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
@@ -19,14 +18,9 @@ extern const std::array<std::string_view, 6> kExportQueries;
 // The name written when no church profile exists yet.
 inline constexpr const char* kDefaultChurchName = "Church";
 
-// All six tables, each read completely before the next.
-Result<BackupData> read_backup_data(db::Connection& conn);
-
-// The document text of the connection's current contents, stamped with one reading of `clock`.
-// The caller holds the database lock for the whole call.
-Result<std::string> export_backup_json(db::Connection& conn, const std::string& church_name, const core::Clock& clock);
-
-// The same document as the reply {"ok": DOCUMENT}, written row by row into the reply text.
+// The document of the connection's current contents, stamped with one reading of `clock`, as the
+// reply {"ok": DOCUMENT}, written row by row into the reply text. The caller holds the database
+// lock for the whole call.
 Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
                                              const core::Clock& clock);
 

@@ -16,6 +16,7 @@
 #include "db/row_columns.hpp"
 #include "json/escapes.hpp"
 #include "json/layout.hpp"
+#include "json/row_stream.hpp"
 #include "json/writer.hpp"
 
 namespace awf::backup {
@@ -216,8 +217,8 @@ Status write_document(DocumentStream& s, db::Connection& conn, std::string_view 
 
   // The tables in the order and under the names of the records' description.
   Status status;
-  core::all_fields<BackupData>([&](const auto& f, int t) {
-    using Row = typename std::remove_cvref_t<decltype(f)>::Type::value_type;
+  core::all_fields<BackupTables<json::RowStream>>([&](const auto& f, int t) {
+    using Row = typename std::remove_cvref_t<decltype(f)>::Type::row_type;
     status = write_table<Row>(s, conn, static_cast<std::size_t>(t));
     return status.ok();
   });

@@ -20,9 +20,10 @@ enum class DocumentForm {
 // Appends `bytes` of a pretty text to `out` in `form`.
 void append_in_form(std::string& out, std::string_view bytes, DocumentForm form);
 
-// Appends the document of the connection's current contents to `out`, in `form`, with exactly
-// the bytes write_backup_pretty gives for the same records; a row that cannot be read fails as
-// the record read fails, and `out` is then left as it was. The caller holds the database lock.
+// Appends the document of the connection's current contents to `out`, in `form`: two-space
+// indentation, line feeds only, an empty list as [] on its key's line, and no line feed after the
+// last brace. A row that cannot be read fails the whole document, and `out` is then left as it
+// was. The caller holds the database lock.
 Status write_backup_document(db::Connection& conn, std::string_view church_name, std::string_view exported_at,
                              DocumentForm form, std::string& out);
 

@@ -14,7 +14,7 @@ namespace awf::backup {
 
 struct CheckedBackup {
   BackupHeader header;
-  std::string data_checksum;                                 // as backup_data_checksum of the document's data
+  std::string data_checksum;                                 // SHA-256 of the compact text of its data
   std::array<std::int64_t, kBackupTableCount> row_counts{};  // each table's rows, in the tables' order
 };
 

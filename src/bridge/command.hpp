@@ -1,14 +1,19 @@
 #pragma once
-// One entry of a command table: the name the page invokes and the function that decodes the
-// arguments in their listed order and calls the body. Decoding stops at the first refused
-// argument and the body is then not run. Entries are constant data, so a table is checked
-// when it is compiled.
+// One entry of a command table: the name the page invokes, the function that decodes the
+// arguments in their listed order and calls the body, and that list. Decoding stops at the first
+// refused argument and the body is then not run. Entries are constant data, so a table is
+// checked when it is compiled.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "app/app_state.hpp"
@@ -19,12 +24,58 @@ namespace awf::bridge {
 
 using CommandRunner = Reply (*)(AppState& state, std::string_view command, const nlohmann::json& args);
 
+// One argument as the page names it and the type its value is decoded to.
+enum class ArgumentType { text, i64, i32, flag };
+struct Argument {
+  std::string_view key;
+  ArgumentType type;
+  bool optional;
+};
+
+// What an entry runs, with the arguments it decodes in their order, so that a tool driving every
+// command (the fuzzer) reads them from the table instead of keeping a second list.
+struct CommandBody {
+  CommandRunner run;
+  std::span<const Argument> arguments;
+};
+
 struct Command {
   std::string_view name;
-  CommandRunner run;
+  CommandBody body;
 };
 
 namespace detail {
+
+template <class T>
+struct Decoded {
+  using type = T;
+};
+template <class T>
+struct Decoded<std::optional<T>> {
+  using type = T;
+};
+
+template <class T>
+constexpr ArgumentType argument_type() {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return ArgumentType::text;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return ArgumentType::i64;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return ArgumentType::i32;
+  } else {
+    static_assert(std::is_same_v<T, bool>, "an argument is a text, a 64- or 32-bit integer or a flag");
+    return ArgumentType::flag;
+  }
+}
+
+template <class Param>
+constexpr Argument argument() {
+  return {Param::key, argument_type<typename Decoded<typename Param::value_type>::type>(), Param::optional};
+}
+
+template <class... Params>
+inline constexpr std::array<Argument, sizeof...(Params)> kArguments{argument<Params>()...};
 
 template <auto Body, class... Params>
 struct Call {
@@ -43,11 +94,14 @@ struct Call {
 
 }  // namespace detail
 
-// Body is called as Body(AppState&, decoded arguments in the order of Params) and returns a Result.
 template <auto Body, class... Params>
-Reply run_command(AppState& state, std::string_view command, const nlohmann::json& args) {
+Reply decode_and_call(AppState& state, std::string_view command, const nlohmann::json& args) {
   return detail::Call<Body, Params...>::run(state, command, args);
 }
+
+// Body is called as Body(AppState&, decoded arguments in the order of Params) and returns a Result.
+template <auto Body, class... Params>
+inline constexpr CommandBody run_command{&decode_and_call<Body, Params...>, detail::kArguments<Params...>};
 
 constexpr bool names_are_unique(std::span<const Command> table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

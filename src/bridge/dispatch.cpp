@@ -12,7 +12,7 @@ std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view 
                                               std::span<const bridge::Command> table) {
   try {
     for (const bridge::Command& command : table) {
-      if (command.name == name) return command.run(state, command.name, args);
+      if (command.name == name) return command.body.run(state, command.name, args);
     }
     return std::nullopt;
   } catch (const std::exception& e) {
@@ -26,10 +26,6 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
   std::optional<bridge::Reply> reply = dispatch_command(state, name, args);
   if (!reply) return bridge::Reply::rejection(fmt::format("Command {} not found", name));
   return std::move(*reply);
-}
-
-std::string answer_request_text(AppState& state, std::string_view request_json) {
-  return answer_request_text(state, request_json, {});
 }
 
 std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release) {

@@ -24,12 +24,10 @@ std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view 
 bridge::Reply answer_request(AppState& state, std::string_view name, const nlohmann::json& args);
 
 // One request as JSON text, {"command": NAME, "args": {...}}, answered with the envelope
-// {"ok": VALUE} or {"error": TEXT}: what the window and bridge-host both carry.
-std::string answer_request_text(AppState& state, std::string_view request_json);
-
-// As above, calling `release` once the request has been read out of the text and before the
-// command runs: the caller then lets go of the text, so a backup of many megabytes is held once,
-// as its argument, for the command's whole duration rather than twice.
+// {"ok": VALUE} or {"error": TEXT}: what the window and bridge-host both carry. `release` is
+// called once the request has been read out of the text and before the command runs: the caller
+// then lets go of the text, so a backup of many megabytes is held once, as its argument, for the
+// command's whole duration rather than twice.
 std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release);
 
 }  // namespace awf

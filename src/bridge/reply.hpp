@@ -64,8 +64,4 @@ Reply to_reply(Result<T>&& result) {
 std::string reply_envelope_text(const Reply& reply);
 std::string reply_envelope_text(Reply&& reply);
 
-// The reply's value, read back from its envelope when the body wrote one (for callers inside the
-// program, such as tests, that look at the value rather than the text).
-nlohmann::ordered_json reply_value(const Reply& reply);
-
 }  // namespace awf::bridge

@@ -57,12 +57,4 @@ std::string reply_envelope_text(Reply&& reply) {
   return reply_envelope_text(static_cast<const Reply&>(reply));
 }
 
-nlohmann::ordered_json reply_value(const Reply& reply) {
-  if (const auto* written = std::get_if<json::OkEnvelope>(&reply.answer())) {
-    return nlohmann::ordered_json::parse(written->text).at("ok");
-  }
-  if (const auto* value = std::get_if<nlohmann::ordered_json>(&reply.answer())) return *value;
-  return nullptr;
-}
-
 }  // namespace awf::bridge

@@ -68,7 +68,6 @@ async function church(app, file) {
   return member;
 }
 
-
 // Words adding up to 200 characters, as a long compound name would.
 const LONG_LAST = Array.from({ length: 8 }, (_, i) => `Wolfeschlegelsteinhausen${i}`).join(" ").slice(0, 200);
 
@@ -317,7 +316,12 @@ test("record values are direction-isolated in History, People, Pledges and Repor
       await isolatedTexts(cards.nth(1).locator("tbody tr")),
       statement.lines.map((l) => [l.gift_date, l.fund_name, l.status]),
     );
-    assert.ok(audit.length > 0);
+    // The one gift recorded here: the imported gift has no audit row.
+    const recorded = gifts.find((g) => g.amount_cents === 1000);
+    assert.deepEqual(
+      audit.map((a) => [a.action, a.contribution_id, a.actor]),
+      [["CREATE", recorded.id, "admin"]],
+    );
     assert.deepEqual(
       await isolatedTexts(cards.nth(2).locator("tbody tr")),
       audit.map((a) => [a.created_at.slice(0, 19), a.action, a.contribution_id.slice(0, 8), a.actor]),

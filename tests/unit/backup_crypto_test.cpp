@@ -5,6 +5,7 @@
 
 #include "backup/aes_gcm.hpp"
 #include "backup/key_derivation.hpp"
+#include "common/aes_gcm_seal.hpp"
 #include "core/sha256.hpp"
 
 namespace awf::backup {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "backup/aes_gcm.hpp"
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
 #include "backup/encrypted_backup.hpp"
 #include "backup/export.hpp"
 #include "backup/export_stream.hpp"
 #include "backup/key_derivation.hpp"
 #include "bridge/reply.hpp"
+#include "common/answers.hpp"
+#include "common/backup_records.hpp"
 #include "core/base64.hpp"
 #include "core/sha256.hpp"
 #include "core/timestamp.hpp"
@@ -138,9 +138,11 @@ TEST(BackupExportStream, DocumentAndReplyAreTheRecordPathsBytes) {
     const OldExport old = old_export(app, name);
     ASSERT_FALSE(old.document.empty());
 
-    auto plain = backup::export_backup_json(app.raw_db(), name, app.clock());
-    ASSERT_TRUE(plain.ok()) << plain.error();
-    EXPECT_TRUE(*plain == old.document) << "hostile: " << hostile;
+    std::string plain;
+    const Status written = backup::write_backup_document(app.raw_db(), name, core::now_rfc3339(app.clock()),
+                                                         backup::DocumentForm::Plain, plain);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_TRUE(plain == old.document) << "hostile: " << hostile;
     auto reply = backup::export_backup_reply(app.raw_db(), name, app.clock());
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_TRUE(reply->text == old.reply) << "hostile: " << hostile;

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
 #include "backup/export.hpp"
+#include "common/backup_records.hpp"
 #include "core/record_fields.hpp"
 #include "core/sha256.hpp"
 #include "json/escapes.hpp"
@@ -18,9 +17,6 @@
 
 namespace awf::testing {
 namespace {
-
-using backup::BackupData;
-using backup::DesktopBackup;
 
 constexpr const char* kEmptyCompact =
     R"({"households":[],"members":[],"funds":[],"pledges":[],"contributions":[],"contribution_audit":[]})";
@@ -32,43 +28,60 @@ nlohmann::ordered_json export_document(TestApp& app) {
   return nlohmann::ordered_json::parse(reply.get<std::string>());
 }
 
-TEST(BackupWriter, EmptyDataIsNinetySevenCompactBytesAndItsChecksum) {
-  const BackupData empty;
-  EXPECT_EQ(compact_text(empty), kEmptyCompact);
-  EXPECT_EQ(std::string(kEmptyCompact).size(), 97u);
-  EXPECT_EQ(backup::backup_data_checksum(empty), "1a27d575e5f30b42310452c7c7f920c0b8c04eb58803e3cb3050f5ec07542c59");
+TEST(BackupExport, EmptyTablesCarryTheChecksumOfTheEmptyCompactText) {
+  constexpr const char* kEmptyChecksum = "1a27d575e5f30b42310452c7c7f920c0b8c04eb58803e3cb3050f5ec07542c59";
+  EXPECT_EQ(core::sha256_hex(kEmptyCompact), kEmptyChecksum);
+  TestApp app;
+  app.exec("DELETE FROM funds");
+  EXPECT_EQ(export_document(app)["checksum_sha256"], kEmptyChecksum);
 }
 
-TEST(BackupWriter, PrettyAndCompactFormsAreByteExact) {
-  DesktopBackup doc;
-  doc.format = backup::kBackupFormat;
-  doc.version = 1;
-  doc.exported_at = "2026-03-01T10:00:00+00:00";
-  doc.church_name = "Grace";
-  doc.checksum_sha256 = "abc";
-  doc.data.households = {{"h1", "Smith", "c1", "u1"}, {"h2", "Jones", "c2", "u2"}};
-  doc.data.members = {{"m1", std::nullopt, "Ann", "Lee", std::nullopt, std::nullopt, false, "c", "u"}};
-  doc.data.funds = {{"f1", "Tithes", -5}};
+// The whole document, byte for byte: households by name, escapes, NULLs, a 0/1 flag, the ends of
+// the signed range and raw UTF-8, with the checksum of the compact text of the same records.
+TEST(BackupExport, DocumentIsByteExact) {
+  TestApp app;  // no profile: the default name
+  app.exec(R"(
+    PRAGMA foreign_keys = OFF;
+    DELETE FROM funds;
+    INSERT INTO households VALUES ('h1', 'Smith "A" \' || char(9), 'c1', 'u1'), ('h2', 'Jones', 'c2', 'u2');
+    INSERT INTO members VALUES ('m1', NULL, 'Ann', 'Lee', NULL, NULL, 0, 'c', 'u');
+    INSERT INTO funds VALUES ('lo', 'Caf)"
+           "\xc3\xa9"
+           R"(', -9223372036854775807 - 1);
+    INSERT INTO pledges VALUES ('p', 'm1', 'lo', 'L', 9223372036854775807, '2026-01-01', NULL, 'c', 'u');
+  )");
+  const std::string compact =
+      R"({"households":[{"id":"h2","name":"Jones","created_at":"c2","updated_at":"u2"},)"
+      R"({"id":"h1","name":"Smith \"A\" \\\t","created_at":"c1","updated_at":"u1"}],)"
+      R"("members":[{"id":"m1","household_id":null,"first_name":"Ann","last_name":"Lee","email":null,)"
+      R"("phone":null,"active":false,"created_at":"c","updated_at":"u"}],)"
+      R"("funds":[{"id":"lo","name":"Caf)"
+      "\xc3\xa9"
+      R"(","sort_order":-9223372036854775808}],)"
+      R"("pledges":[{"id":"p","member_id":"m1","fund_id":"lo","label":"L","target_cents":9223372036854775807,)"
+      R"("start_date":"2026-01-01","end_date":null,"created_at":"c","updated_at":"u"}],)"
+      R"("contributions":[],"contribution_audit":[]})";
 
-  EXPECT_EQ(backup::write_backup_pretty(doc), R"({
+  EXPECT_EQ(app.ok("export_backup").get<std::string>(), R"({
   "format": "amberwickfold-desktop-backup",
   "version": 1,
   "exported_at": "2026-03-01T10:00:00+00:00",
-  "church_name": "Grace",
-  "checksum_sha256": "abc",
+  "church_name": "Church",
+  "checksum_sha256": ")" + core::sha256_hex(compact) +
+                                                            R"(",
   "data": {
     "households": [
-      {
-        "id": "h1",
-        "name": "Smith",
-        "created_at": "c1",
-        "updated_at": "u1"
-      },
       {
         "id": "h2",
         "name": "Jones",
         "created_at": "c2",
         "updated_at": "u2"
+      },
+      {
+        "id": "h1",
+        "name": "Smith \"A\" \\\t",
+        "created_at": "c1",
+        "updated_at": "u1"
       }
     ],
     "members": [
@@ -86,24 +99,30 @@ TEST(BackupWriter, PrettyAndCompactFormsAreByteExact) {
     ],
     "funds": [
       {
-        "id": "f1",
-        "name": "Tithes",
-        "sort_order": -5
+        "id": "lo",
+        "name": "Caf)"
+                                                            "\xc3\xa9"
+                                                            R"(",
+        "sort_order": -9223372036854775808
       }
     ],
-    "pledges": [],
+    "pledges": [
+      {
+        "id": "p",
+        "member_id": "m1",
+        "fund_id": "lo",
+        "label": "L",
+        "target_cents": 9223372036854775807,
+        "start_date": "2026-01-01",
+        "end_date": null,
+        "created_at": "c",
+        "updated_at": "u"
+      }
+    ],
     "contributions": [],
     "contribution_audit": []
   }
 })");
-
-  EXPECT_EQ(compact_text(doc.data),
-            R"({"households":[{"id":"h1","name":"Smith","created_at":"c1","updated_at":"u1"},)"
-            R"({"id":"h2","name":"Jones","created_at":"c2","updated_at":"u2"}],)"
-            R"("members":[{"id":"m1","household_id":null,"first_name":"Ann","last_name":"Lee","email":null,)"
-            R"("phone":null,"active":false,"created_at":"c","updated_at":"u"}],)"
-            R"("funds":[{"id":"f1","name":"Tithes","sort_order":-5}],)"
-            R"("pledges":[],"contributions":[],"contribution_audit":[]})");
 }
 
 TEST(BackupWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
@@ -124,20 +143,6 @@ TEST(BackupWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
     awf::json::append_json_string(out, c.text);
     EXPECT_EQ(out, c.written);
   }
-}
-
-TEST(BackupWriter, WritesWholeSignedRangeAndChecksumsRawUtf8) {
-  BackupData data;
-  data.funds = {{"lo", "Caf\xc3\xa9", std::numeric_limits<std::int64_t>::min()}};
-  data.pledges = {{"p", "m", "f", "L", std::numeric_limits<std::int64_t>::max(), "2026-01-01", std::nullopt, "c", "u"}};
-  const std::string compact = compact_text(data);
-  EXPECT_NE(compact.find(R"({"id":"lo","name":"Caf)"
-                         "\xc3\xa9"
-                         R"(","sort_order":-9223372036854775808})"),
-            std::string::npos)
-      << compact;
-  EXPECT_NE(compact.find(R"("target_cents":9223372036854775807,)"), std::string::npos) << compact;
-  EXPECT_EQ(backup::backup_data_checksum(data), core::sha256_hex(compact));
 }
 
 // Rows are read column by column in field order, so each query must select exactly the

@@ -5,10 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
 #include "backup/export.hpp"
 #include "backup/import.hpp"
+#include "common/backup_records.hpp"
 #include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 

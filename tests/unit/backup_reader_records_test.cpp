@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup/document.hpp"
+#include "common/backup_records.hpp"
 #include "json/record_reader.hpp"
 
 namespace awf::backup {

@@ -6,8 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "backup/document_reader.hpp"
-#include "backup/document_writer.hpp"
+#include "common/backup_records.hpp"
 #include "json/record_reader.hpp"
 #include "support/backup_documents.hpp"
 

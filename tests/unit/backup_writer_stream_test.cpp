@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
+#include "common/backup_records.hpp"
 #include "core/sha256.hpp"
 #include "json/record_writer.hpp"
 

@@ -70,7 +70,6 @@ TEST_F(Gifts, RecordStoresAPostedGiftAndItsCreateAuditRow) {
             id + "|CREATE|admin|" + kStart);
   const std::string detail = detail_of("CREATE");
   EXPECT_EQ(detail, R"({"amount_cents":2500,"gift_date":"2024-05-01"})");
-  EXPECT_EQ(detail.size(), 46u);
   EXPECT_TRUE(is_uuid_v4(app.text("SELECT id FROM contribution_audit")));
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "backup/aes_gcm.hpp"
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
 #include "backup/encrypted_backup.hpp"
 #include "backup/export.hpp"
 #include "backup/key_derivation.hpp"
+#include "common/aes_gcm_seal.hpp"
+#include "common/backup_records.hpp"
 #include "core/base64.hpp"
 #include "core/sha256.hpp"
 #include "support/backup_documents.hpp"

@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "backup/document_reader.hpp"
 #include "bridge/dispatch.hpp"
+#include "common/answers.hpp"
+#include "common/backup_records.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "../../fuzz/dispatch_input.hpp"
+#include "backup/import_check.hpp"
+#include "common/answers.hpp"
+#include "core/sha256.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
@@ -53,26 +56,43 @@ TEST(FuzzRegressions, DispatchInputsAreAnswered) {
   EXPECT_FALSE((*conn)->in_transaction());
 }
 
-// Through the plain import, whose first step is the strict reader.
+// Through the plain import, whose first step is the strict reader: an import goes through only
+// for a document the reader takes whole with a checksum that matches, and a refusal leaves every
+// table as it was.
 TEST(FuzzRegressions, BackupReaderInputsAreImportedOrRefused) {
   TestApp app;
   app.setup_and_unlock();
-  for (const std::string& input : inputs_of("backup_reader_fuzz")) {
-    const bridge::Reply reply = app.call("import_backup", {{"backup_json", input}, {"replace", false}});
-    if (!reply.ok()) {
-      EXPECT_FALSE(reply.error().empty());
+  const std::vector<std::string> inputs = inputs_of("backup_reader_fuzz");
+  ASSERT_FALSE(inputs.empty()) << "the backup reader seeds are missing from " << kFuzzDir;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string before = app.dump_tables();
+    const bridge::Reply reply = app.call("import_backup", {{"backup_json", inputs[i]}, {"replace", false}});
+    if (reply.ok()) {
+      const auto checked = backup::check_backup_document(inputs[i], awf::json::InputKind::Text);
+      ASSERT_TRUE(checked.ok()) << "input " << i << " imported but does not read: " << checked.error();
+      EXPECT_EQ(checked->data_checksum, checked->header.checksum_sha256) << "input " << i;
+    } else {
+      EXPECT_FALSE(reply.error().empty()) << "input " << i;
+      EXPECT_EQ(app.dump_tables(), before) << "input " << i << " was refused (" << reply.error() << ") but wrote";
     }
   }
 }
 
+// A preview writes nothing, whatever the input; one that is given names the input's own hash.
 TEST(FuzzRegressions, OnlinePreviewInputsGiveAPreviewOrAnError) {
   TestApp app;
-  for (const std::string& input : inputs_of("online_preview_fuzz")) {
-    const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", input}});
-    if (!reply.ok()) {
-      EXPECT_FALSE(reply.error().empty());
+  const std::vector<std::string> inputs = inputs_of("online_preview_fuzz");
+  ASSERT_FALSE(inputs.empty()) << "the web-edition seeds are missing from " << kFuzzDir;
+  const std::string before = app.dump_tables();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", inputs[i]}});
+    if (reply.ok()) {
+      EXPECT_EQ(bridge::reply_value(reply).at("source_hash"), core::sha256_hex(inputs[i])) << "input " << i;
+    } else {
+      EXPECT_FALSE(reply.error().empty()) << "input " << i;
     }
   }
+  EXPECT_EQ(app.dump_tables(), before);
 }
 
 }  // namespace

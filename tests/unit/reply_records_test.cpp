@@ -7,6 +7,7 @@
 
 #include "bridge/reply.hpp"
 #include "commands/members.hpp"
+#include "common/answers.hpp"
 #include "db/connection.hpp"
 #include "support/test_app.hpp"
 

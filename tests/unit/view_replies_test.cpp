@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/answers.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {

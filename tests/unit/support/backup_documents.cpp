@@ -1,10 +1,7 @@
 #include "support/backup_documents.hpp"
+#include "common/backup_records.hpp"
 
 #include <string_view>
-
-#include "backup/checksum.hpp"
-#include "backup/document_writer.hpp"
-#include "backup/export.hpp"
 
 namespace awf::testing {
 

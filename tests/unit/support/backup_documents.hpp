@@ -3,6 +3,7 @@
 #include <string>
 
 #include "backup/document.hpp"
+#include "common/backup_records.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {

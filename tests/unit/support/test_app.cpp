@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "common/answers.hpp"
+#include "common/manual_clock.hpp"
 #include "db/connection.hpp"
 
 namespace awf::testing {
@@ -44,14 +46,14 @@ core::Instant test_epoch() {
 
 TestApp::TestApp() : dir_(std::make_unique<TempDir>()) {
   db_path_ = dir_->path() / "data" / "church.sqlite";
-  clock_ = std::make_shared<core::ManualClock>(test_epoch());
+  clock_ = std::make_shared<ManualClock>(test_epoch());
   auto opened = app::open_app_state(db_path_, clock_);
   if (!opened) throw std::runtime_error("open_app_state failed: " + opened.error());
   state_ = std::move(opened).value();
 }
 
 TestApp::TestApp(const std::filesystem::path& db_path) : db_path_(db_path) {
-  clock_ = std::make_shared<core::ManualClock>(test_epoch());
+  clock_ = std::make_shared<ManualClock>(test_epoch());
   auto opened = app::open_app_state(db_path_, clock_);
   if (!opened) throw std::runtime_error("open_app_state failed: " + opened.error());
   state_ = std::move(opened).value();

@@ -11,6 +11,7 @@
 
 #include "app/app_state.hpp"
 #include "bridge/dispatch.hpp"
+#include "common/manual_clock.hpp"
 #include "core/clock.hpp"
 
 namespace awf::testing {
@@ -44,7 +45,7 @@ class TestApp {
   explicit TestApp(const std::filesystem::path& db_path);
 
   AppState& state() { return *state_; }
-  core::ManualClock& clock() { return *clock_; }
+  ManualClock& clock() { return *clock_; }
   db::Connection& raw_db();  // a second connection to the same file, for inspection
   std::filesystem::path db_path() const { return db_path_; }
 
@@ -80,7 +81,7 @@ class TestApp {
  private:
   std::unique_ptr<TempDir> dir_;
   std::filesystem::path db_path_;
-  std::shared_ptr<core::ManualClock> clock_;
+  std::shared_ptr<ManualClock> clock_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<db::Connection> inspect_;
 };
