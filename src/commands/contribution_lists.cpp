@@ -14,10 +14,10 @@ const char* const kListContributions =
     "             ORDER BY c.gift_date DESC, c.created_at DESC\n"
     "             LIMIT ?1";
 
-namespace {
-
-constexpr const char* kListAudit =
+const char* const kListAudit =
     "SELECT id, contribution_id, action, actor, created_at FROM contribution_audit ORDER BY created_at DESC LIMIT ?1";
+
+namespace {
 
 Result<ContributionView> read_contribution(const db::Statement& row) {
   ContributionView c;

@@ -13,7 +13,10 @@ namespace {
 constexpr const char* kChildKeyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contribution_audit_contribution ON contribution_audit(contribution_id)",
     "CREATE INDEX IF NOT EXISTS idx_contributions_pledge ON contributions(pledge_id)",
-    "CREATE INDEX IF NOT EXISTS idx_contributions_fund ON contributions(fund_id)",
+    // Leads with the fund, so it also serves the fund key; the one-year totals per fund then read
+    // only their own range of this index.
+    "CREATE INDEX IF NOT EXISTS idx_contributions_fund_totals ON contributions(fund_id, status, gift_date, "
+    "amount_cents)",
     "CREATE INDEX IF NOT EXISTS idx_members_household ON members(household_id)",
     "CREATE INDEX IF NOT EXISTS idx_pledges_fund ON pledges(fund_id)",
 };
@@ -28,13 +31,21 @@ constexpr const char* kQueryIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contributions_pledge_status_amount ON contributions(pledge_id, status, "
     "amount_cents) WHERE pledge_id IS NOT NULL",
     "CREATE INDEX IF NOT EXISTS idx_members_name ON members(last_name, first_name)",
+    // The audit list's newest rows come off the end of this index instead of a sort of them all.
+    "CREATE INDEX IF NOT EXISTS idx_contribution_audit_created ON contribution_audit(created_at)",
+};
+
+// Indexes of earlier versions that a wider one above now covers; each would only slow every
+// gift written.
+constexpr const char* kRetiredIndexes[] = {
+    "DROP INDEX IF EXISTS idx_contributions_fund",
 };
 
 // analysis_limit keeps ANALYZE cheap on large files. The fund index is counted whole: its first
 // thousand entries all hold one fund, and from that sample the planner would walk the few funds
 // and sort every gift rather than read the gift list's order index.
 constexpr const char* kAnalyze =
-    "PRAGMA analysis_limit = 1000; ANALYZE; PRAGMA analysis_limit = 0; ANALYZE idx_contributions_fund;";
+    "PRAGMA analysis_limit = 1000; ANALYZE; PRAGMA analysis_limit = 0; ANALYZE idx_contributions_fund_totals;";
 constexpr const char* kInsertAssumedStatus =
     "INSERT INTO sqlite_stat1 (tbl, idx, stat) SELECT 'contributions', 'idx_contributions_status', ?1 "
     "WHERE NOT EXISTS (SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status')";
@@ -43,6 +54,13 @@ constexpr const char* kReloadStatistics = "ANALYZE sqlite_schema;";
 
 constexpr const char* kStatisticsExist = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
 constexpr const char* kStatusStatisticsExist = "SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status'";
+// An index added since the last ANALYZE, on a table whose other indexes were counted: left
+// without its own row the planner would guess its selectivity. Partial indexes are left out, as
+// ANALYZE writes no row for one that holds no entries.
+constexpr const char* kUncountedIndexExists = R"SQL(SELECT 1 FROM sqlite_master AS m
+WHERE m.type = 'index' AND m.sql IS NOT NULL AND m.sql NOT LIKE '% WHERE %'
+  AND NOT EXISTS (SELECT 1 FROM sqlite_stat1 AS s WHERE s.idx = m.name)
+  AND EXISTS (SELECT 1 FROM sqlite_stat1 AS s WHERE s.tbl = m.tbl_name AND s.idx IS NOT NULL AND s.stat <> ?1))SQL";
 // Each table with the row count its statistics record (the first number of a stat text; the
 // largest over its indexes, as a bounded ANALYZE estimates each index separately), NULL when
 // none. The assumed status row records no count: it is only written for an empty table.
@@ -91,7 +109,8 @@ Status ensure_child_key_indexes(Connection& conn) {
   // One at a time: a file that lacks one of the tables still gains the other indexes.
   Status first_failure;
   for (const std::span<const char* const> list :
-       {std::span<const char* const>(kChildKeyIndexes), std::span<const char* const>(kQueryIndexes)}) {
+       {std::span<const char* const>(kRetiredIndexes), std::span<const char* const>(kChildKeyIndexes),
+        std::span<const char* const>(kQueryIndexes)}) {
     for (const char* sql : list) {
       Status status = conn.execute_batch(sql);
       if (!status && first_failure) first_failure = std::move(status);
@@ -111,6 +130,12 @@ Result<bool> planner_statistics_stale(Connection& conn) {
   AWF_TRY_ASSIGN(Statement status, conn.prepare(kStatusStatisticsExist));
   AWF_TRY_ASSIGN(const bool has_status, status.step());
   if (!has_status) return true;
+  {
+    AWF_TRY_ASSIGN(Statement uncounted, conn.prepare(kUncountedIndexExists));
+    AWF_TRY(uncounted.bind_all(std::string_view(kAssumedStatusStatistics)));
+    AWF_TRY_ASSIGN(const bool has_uncounted, uncounted.step());
+    if (has_uncounted) return true;
+  }
   AWF_TRY_ASSIGN(const std::vector<RecordedCount> recorded, recorded_row_counts(conn));
   for (const RecordedCount& table : recorded) {
     AWF_TRY_ASSIGN(const std::int64_t rows, table_row_count(conn, table.table));
