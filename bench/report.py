@@ -10,12 +10,18 @@ from pathlib import Path
 # lower is better, target a maximum; "throughput": ratio of MB/s, target a minimum; "ms": the
 # program's own time, target a maximum in milliseconds (the baseline only shown beside it).
 ROWS = [
-    ("export_backup vs sqlite3 -json dump", "export_backup", "cli_export_json", 1.0, "time"),
+    # Whole processes, each writing its output to a file, paired run by run (bench/whole_process.py).
+    ("export_backup vs sqlite3 -json, both to a file", "process_export_backup", "process_cli_export_json", 1.0,
+     "time"),
+    ("import_backup replace vs sqlite3 load at the limit", "process_import_backup_replace", "process_anchor_load",
+     1.5, "time"),
+    ("import_backup replace, this church vs 100k gifts", "process_import_backup_replace",
+     "process_import_backup_replace_100k", 10.0, "time"),
     ("export_backup_encrypted vs export_backup", "export_backup_encrypted", "export_backup", 1.3, "time"),
     ("import_backup replace vs sqlite3 json_each insert", "import_backup_replace", "cli_import_replace", 1.0, "time"),
     ("import_backup merge (own export) vs sqlite3", "import_backup_merge", "cli_import_merge", None, "time"),
     ("read_backup_text vs nlohmann::json::parse", "read_backup_text", "nlohmann_parse", 2.0, "throughput"),
-    ("import_backup request read vs read_backup_text", "read_import_request", "read_backup_text", 2.0, "time"),
+    ("import_backup request read vs read_backup_text", "read_import_request", "read_backup_text", 1.5, "time"),
     ("read_backup_text vs simdjson dom parse", "read_backup_text", "simdjson_parse", None, "throughput"),
     ("unlock_session vs bare Argon2id", "unlock_session", "argon2id_bare", 1.1, "time"),
     ("export_backup_encrypted vs bare Argon2id", "export_backup_encrypted", "argon2id_bare", None, "time"),
