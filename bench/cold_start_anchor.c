@@ -47,8 +47,8 @@ static const char kInvokeScript[] =
     "  });\n"
     "})();\n";
 
-static GHashTable* assets;   // path below the origin -> GBytes
-static GHashTable* replies;  // request text -> reply envelope text
+static GHashTable* assets;    // path below the origin -> GBytes
+static GHashTable* replies;   // request text -> reply envelope text
 static GHashTable* answered;  // the request texts answered so far
 
 static void load_assets(const char* root, const char* relative) {

@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
       break;
     }
     if (record && marked_at < 0 && file_contains(argv[3], marker)) marked_at = read_at;
-    if (record && changed && marked_at >= 0 && read_at - (last_change > marked_at ? last_change : marked_at) >= kStableMs) {
+    if (record && changed && marked_at >= 0 &&
+        read_at - (last_change > marked_at ? last_change : marked_at) >= kStableMs) {
       write_ppm(screen_path, width, height, screen);
       printf("settled_ms %.1f\n", last_change);
       break;

@@ -10,6 +10,7 @@
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "db/transaction.hpp"
 
 namespace awf {
 
@@ -25,7 +26,10 @@ inline constexpr const char* kSessionLockError = "Session lock error.";
 class AppState {
  public:
   AppState(std::filesystem::path db_path, db::Connection connection, std::shared_ptr<const core::Clock> clock)
-      : db_path_(std::move(db_path)), db_(std::move(connection)), clock_(std::move(clock)) {}
+      : db_path_(std::move(db_path)),
+        db_(&db::roll_back_open_transaction, std::move(connection)),
+        session_(&lock_again),
+        clock_(std::move(clock)) {}
 
   const std::filesystem::path& db_path() const { return db_path_; }
   const core::Clock& clock() const { return *clock_; }
@@ -34,6 +38,12 @@ class AppState {
   Result<app::Guarded<SessionState>::Lock> lock_session() { return session_.lock(kSessionLockError); }
 
  private:
+  // After an exception the session is locked: nothing it held then is trusted.
+  static bool lock_again(SessionState& session) noexcept {
+    session = SessionState{};
+    return true;
+  }
+
   std::filesystem::path db_path_;
   app::Guarded<db::Connection> db_;
   app::Guarded<SessionState> session_;

@@ -1,6 +1,7 @@
 #pragma once
-// A value behind a mutex that, like a poisoned lock, refuses further use once an exception
-// has escaped while it was held: the value may be half-changed, so every later lock fails.
+// A value behind a mutex. When an exception escapes while the value is held, `restore` puts it
+// back into a state every later holder can use (an open transaction rolled back, the session
+// locked); only a value it cannot restore refuses further use, as it may be half-changed.
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -12,8 +13,11 @@ namespace awf::app {
 template <class T>
 class Guarded {
  public:
+  // Runs while an exception unwinds, so it must not throw; false when the value stays unusable.
+  using Restore = bool (*)(T&) noexcept;
+
   template <class... Args>
-  explicit Guarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
+  explicit Guarded(Restore restore, Args&&... args) : restore_(restore), value_(std::forward<Args>(args)...) {}
 
   class Lock {
    public:
@@ -25,7 +29,9 @@ class Guarded {
     Lock& operator=(Lock&&) = delete;
     Lock(const Lock&) = delete;
     ~Lock() {
-      if (owner_ && std::uncaught_exceptions() > exceptions_at_lock_) owner_->poisoned_ = true;
+      if (owner_ && std::uncaught_exceptions() > exceptions_at_lock_ && !owner_->restore_(owner_->value_)) {
+        owner_->poisoned_ = true;
+      }
     }
     T& operator*() const { return owner_->value_; }
     T* operator->() const { return &owner_->value_; }
@@ -39,7 +45,8 @@ class Guarded {
     int exceptions_at_lock_;
   };
 
-  // Fails with `poisoned_text` when an earlier holder left by an exception.
+  // Fails with `poisoned_text` when an earlier holder left by an exception and the value could
+  // not be restored.
   Result<Lock> lock(const char* poisoned_text) {
     Lock lock(*this);
     if (poisoned_) return fail(poisoned_text);
@@ -49,6 +56,7 @@ class Guarded {
  private:
   std::mutex mutex_;
   bool poisoned_ = false;
+  Restore restore_;
   T value_;
 };
 

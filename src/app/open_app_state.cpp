@@ -15,7 +15,7 @@ Result<std::unique_ptr<AppState>> open_app_state(const std::filesystem::path& db
   AWF_TRY(db::migrate(conn));
   (void)db::seed_default_funds(conn);  // the program runs with whatever funds exist
   // Indexes and statistics only steer plans; a file where they cannot be made still works.
-  (void)db::ensure_child_key_indexes(conn);
+  (void)db::ensure_indexes(conn);
   (void)db::refresh_planner_statistics(conn);
   return std::make_unique<AppState>(db_path, std::move(conn), std::move(clock));
 }

@@ -1,8 +1,6 @@
 #pragma once
-// Keeps the planner on the right indexes at church scale. The schema's foreign keys have no
-// index on their child columns, so every pledge balance and every delete of a parent row
-// (including each INSERT OR REPLACE of an import) would scan the child table; and without
-// statistics the planner takes the two-valued status index over the member index.
+// Keeps the planner on the right indexes at church scale: without statistics it takes the
+// two-valued status index over the member index.
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -11,10 +9,6 @@ namespace awf::db {
 // The statistics row that tells the planner the status index has two values when ANALYZE had
 // no gifts to learn it from.
 inline constexpr const char* kAssumedStatusStatistics = "1000000 500000";
-
-// CREATE INDEX IF NOT EXISTS for every foreign-key child column and for the member and gift
-// lists; no migration row. Returns the first failure after trying them all.
-Status ensure_child_key_indexes(Connection& conn);
 
 // Whether the file has a sqlite_stat1 table at all.
 Result<bool> planner_statistics_exist(Connection& conn);

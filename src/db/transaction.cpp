@@ -24,4 +24,14 @@ void Transaction::rollback() {
   conn_ = nullptr;
 }
 
+bool roll_back_open_transaction(Connection& conn) noexcept {
+  if (!conn.in_transaction()) return true;
+  try {
+    (void)conn.execute_batch("ROLLBACK");
+  } catch (...) {
+    // An error text that cannot even be allocated: the state below tells what happened.
+  }
+  return !conn.in_transaction();
+}
+
 }  // namespace awf::db

@@ -26,4 +26,8 @@ class Transaction {
   Connection* conn_;
 };
 
+// Rolls back a transaction still open on the connection, as one is when an exception ended the
+// command that began it outside a Transaction; true when the connection is outside one again.
+bool roll_back_open_transaction(Connection& conn) noexcept;
+
 }  // namespace awf::db

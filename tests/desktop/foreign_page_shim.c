@@ -42,7 +42,7 @@ static gboolean intrude(gpointer data) {
   if (mode != NULL && strcmp(mode, "bypass") == 0) {
     guint id = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
     guint blocked = g_signal_handlers_block_matched(view, (GSignalMatchType)(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                                     id, 0, NULL, NULL, NULL);
+                                                    id, 0, NULL, NULL, NULL);
     fprintf(stderr, "shim: blocked %u policy handlers\n", blocked);
   }
   report("loading", "foreign page");

@@ -136,25 +136,22 @@ TEST(Session, LockAlwaysLocks) {
   EXPECT_FALSE((*session)->unlocked_until.has_value());
 }
 
-TEST(Locks, PoisonedLocksAnswerWithTheirTexts) {
-  TestApp db_poisoned;
-  db_poisoned.poison_db_lock();
-  for (const char* command : {"get_bootstrap_state", "setup_church", "unlock_session"}) {
-    EXPECT_EQ(db_poisoned.error(command, {{"name", "Grace"}, {"admin_pin", "123456"}}), "Database lock error.");
-  }
-  EXPECT_EQ(access::require_unlocked(db_poisoned.state()).error(), "Database lock error.");
-  EXPECT_TRUE(db_poisoned.ok("lock_session").is_null());  // takes the session lock alone
+TEST(Locks, AnExceptionWhileALockIsHeldLeavesItUsable) {
+  TestApp db_thrown;
+  db_thrown.throw_holding_db_lock();
+  EXPECT_EQ(db_thrown.ok("get_bootstrap_state")["church_configured"], false);
+  db_thrown.ok("setup_church", {{"name", "Grace"}, {"admin_pin", "123456"}});
+  db_thrown.ok("unlock_session", {{"admin_pin", "123456"}});
+  EXPECT_TRUE(access::require_unlocked(db_thrown.state()).ok());
 
-  TestApp session_poisoned;
-  session_poisoned.ok("setup_church", {{"name", "Grace"}, {"admin_pin", "123456"}});
-  session_poisoned.poison_session_lock();
-  EXPECT_EQ(session_poisoned.error("get_bootstrap_state"), "Session lock error.");
-  EXPECT_EQ(session_poisoned.error("unlock_session", {{"admin_pin", "123456"}}), "Session lock error.");
-  EXPECT_EQ(session_poisoned.error("lock_session"), "Session lock error.");
-  EXPECT_EQ(access::require_unlocked(session_poisoned.state()).error(), "Session lock error.");
-  // The database lock was released on the way out and still works.
-  EXPECT_EQ(session_poisoned.error("setup_church", {{"name", "x"}, {"admin_pin", "123456"}}),
-            "Church profile already configured.");
+  // The session is locked again: what it held when the exception left is not trusted.
+  TestApp session_thrown;
+  session_thrown.setup_and_unlock();
+  session_thrown.throw_holding_session_lock();
+  EXPECT_EQ(session_thrown.ok("get_bootstrap_state")["session_unlocked"], false);
+  EXPECT_EQ(access::require_unlocked(session_thrown.state()).error(), "Unlock with your admin PIN to make changes.");
+  session_thrown.ok("unlock_session", {{"admin_pin", "123456"}});
+  EXPECT_TRUE(access::require_unlocked(session_thrown.state()).ok());
 }
 
 TEST(SessionTest, AbsentLimitNeverExpires) {

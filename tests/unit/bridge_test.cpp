@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -30,12 +31,21 @@ Result<nlohmann::ordered_json> probe(AppState&, std::string text, std::int64_t b
 Status throws_exception(AppState&) { throw std::runtime_error("kaput"); }
 Status throws_other(AppState&) { throw 42; }
 
+// A write left half-done inside a transaction that no Transaction object owns, as when memory
+// runs out in the middle of an import.
+Status throws_mid_write(AppState& state) {
+  AWF_TRY_ASSIGN(auto db, state.lock_db());
+  AWF_TRY(db->execute_batch("BEGIN; INSERT INTO households VALUES ('h1', 'Half', 'c', 'u')"));
+  throw std::bad_alloc();
+}
+
 constexpr bridge::Command kProbeTable[] = {
     {"probe",
      bridge::run_command<&probe, Required<std::string, "text">, Required<std::int64_t, "big">,
                          Required<std::int32_t, "small">, Required<bool, "flag">, Optional<std::string, "opt">>},
     {"boom", bridge::run_command<&throws_exception>},
     {"odd", bridge::run_command<&throws_other>},
+    {"mid_write", bridge::run_command<&throws_mid_write>},
 };
 
 TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
@@ -115,6 +125,17 @@ TEST(Bridge, ExceptionInABodyBecomesARejection) {
   const auto odd = dispatch_command(app.state(), "odd", nlohmann::json::object(), kProbeTable);
   ASSERT_TRUE(odd.has_value());
   EXPECT_EQ(odd->error, "Unexpected error in command odd.");
+}
+
+TEST(Bridge, ExceptionWhileTheDatabaseIsHeldRollsBackAndLeavesItUsable) {
+  TestApp app;
+  app.setup_and_unlock();
+  const auto thrown = dispatch_command(app.state(), "mid_write", nlohmann::json::object(), kProbeTable);
+  ASSERT_TRUE(thrown.has_value());
+  EXPECT_EQ(thrown->error, "Unexpected error in command mid_write: std::bad_alloc");
+  EXPECT_EQ(app.ok("list_households"), nlohmann::ordered_json::array());
+  app.ok("create_household", {{"name", "Smith"}});
+  EXPECT_EQ(app.text("SELECT group_concat(name) FROM households"), "Smith");
 }
 
 // The page's API, in its order: the table holds exactly these, and the page invokes no other.

@@ -416,17 +416,15 @@ TEST(EncryptedBackup, ImportNeedsAnUnlockedSession) {
   EXPECT_TRUE(import(app, envelope).ok);
 }
 
-TEST(EncryptedBackup, PoisonedLocksAreReported) {
-  TestApp db_poisoned;
-  db_poisoned.poison_db_lock();
-  EXPECT_EQ(db_poisoned.error("export_backup_encrypted", {{"password", kPassword}}), "Database lock error.");
-  EXPECT_EQ(import(db_poisoned, "x").error, "Database lock error.");
-
-  TestApp session_poisoned;
-  session_poisoned.poison_session_lock();
-  EXPECT_EQ(import(session_poisoned, "x").error, "Session lock error.");
-  // The export never takes the session lock.
-  EXPECT_TRUE(session_poisoned.call("export_backup_encrypted", {{"password", kPassword}}).ok);
+TEST(EncryptedBackup, AnExceptionWhileALockIsHeldLeavesBothCommandsWorking) {
+  TestApp app;
+  app.setup_and_unlock();
+  app.throw_holding_db_lock();
+  const std::string envelope = app.ok("export_backup_encrypted", {{"password", kPassword}}).get<std::string>();
+  app.throw_holding_session_lock();
+  EXPECT_EQ(import(app, envelope).error, "Unlock with admin PIN to import.");
+  app.ok("unlock_session", {{"admin_pin", "123456"}});
+  EXPECT_TRUE(import(app, envelope).ok);
 }
 
 TEST(EncryptedBackup, BridgeRefusesMissingOrIllTypedArguments) {

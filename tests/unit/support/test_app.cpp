@@ -118,7 +118,7 @@ std::string TestApp::dump_tables(std::initializer_list<const char*> tables) {
 namespace {
 
 template <class LockFn>
-void poison(LockFn lock) {
+void throw_holding(LockFn lock) {
   try {
     auto held = lock();
     throw std::runtime_error("fault while holding the lock");
@@ -128,12 +128,12 @@ void poison(LockFn lock) {
 
 }  // namespace
 
-void TestApp::poison_db_lock() {
-  poison([&] { return state_->lock_db(); });
+void TestApp::throw_holding_db_lock() {
+  throw_holding([&] { return state_->lock_db(); });
 }
 
-void TestApp::poison_session_lock() {
-  poison([&] { return state_->lock_session(); });
+void TestApp::throw_holding_session_lock() {
+  throw_holding([&] { return state_->lock_session(); });
 }
 
 std::int64_t TestApp::count(const std::string& sql) {

@@ -69,9 +69,9 @@ class TestApp {
   // Every schema object with its SQL, then every planner statistics row, each in name order.
   std::string dump_schema();
 
-  // Leaves the lock poisoned, as an exception escaping while it was held does.
-  void poison_db_lock();
-  void poison_session_lock();
+  // Throws while holding the lock and catches it outside, as a command that an exception ends.
+  void throw_holding_db_lock();
+  void throw_holding_session_lock();
 
   // Single-value query helpers against the inspection connection.
   std::int64_t count(const std::string& sql);
