@@ -11,7 +11,7 @@ run in turn (A B A B ...), so both share the same drift of machine load:
 
 Writes the medians (and the spread) in Google Benchmark's JSON shape for bench/report.py.
 
-    bench/whole_process.py BUILD_DIR DATA_DIR OUT_JSON [--small-data DIR] [--runs N]
+    bench/whole_process.py BUILD_DIR DATA_DIR OUT_JSON [--small-data DIR] [--runs N] [--warmup N]
 """
 import argparse
 import json
@@ -113,6 +113,7 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--small-data", help="the 100k-gift data folder, for the import's growth")
     ap.add_argument("--runs", type=int, default=int(os.environ.get("AWF_BENCH_REPETITIONS", "3")))
+    ap.add_argument("--warmup", type=int, default=1, help="rounds run first and not counted")
     args = ap.parse_args()
     build, data = Path(args.build), Path(args.data)
     bridge_host = str(build / "tools" / "bridge-host")
@@ -160,8 +161,9 @@ def main():
         measures["process_import_backup_replace" + tag] = program_import(tag, d)
 
     figures = {name: [] for name in measures}
-    for name, run in measures.items():  # one warm-up each, not counted
-        run()
+    for _ in range(args.warmup):
+        for run in measures.values():
+            run()
     for _ in range(args.runs):
         for name, run in measures.items():
             figures[name].append(run())
