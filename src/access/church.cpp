@@ -2,7 +2,6 @@
 
 #include "access/pin_hash.hpp"
 #include "access/session.hpp"
-#include "core/json_nullable.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "db/schema.hpp"
@@ -30,14 +29,6 @@ std::optional<std::string> stored_pin_hash(db::Connection& conn) {
 }
 
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const BootstrapState& s) {
-  j = nlohmann::ordered_json::object();
-  j["church_configured"] = s.church_configured;
-  j["church_name"] = core::nullable(s.church_name);
-  j["session_unlocked"] = s.session_unlocked;
-  j["db_path"] = s.db_path;
-}
 
 Status setup_church(AppState& state, const std::string& name, const std::string& admin_pin) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 
 namespace awf::access {
@@ -15,7 +17,12 @@ struct BootstrapState {
   bool session_unlocked = false;
   std::string db_path;
 };
-void to_json(nlohmann::ordered_json& j, const BootstrapState& s);
+constexpr auto record_fields(std::type_identity<BootstrapState>) {
+  using B = BootstrapState;
+  return core::describe<B>("BootstrapState", core::field<&B::church_configured>("church_configured"),
+                           core::field<&B::church_name>("church_name"),
+                           core::field<&B::session_unlocked>("session_unlocked"), core::field<&B::db_path>("db_path"));
+}
 
 inline constexpr std::int64_t kUnlockSeconds = 28800;
 

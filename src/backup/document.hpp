@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "json/record_fields.hpp"
+#include "core/record_fields.hpp"
 
 namespace awf::backup {
 
@@ -24,9 +24,9 @@ struct HouseholdRow {
   bool operator==(const HouseholdRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<HouseholdRow>) {
-  return json::describe<HouseholdRow>(
-      "HouseholdRow", json::field<&HouseholdRow::id>("id"), json::field<&HouseholdRow::name>("name"),
-      json::field<&HouseholdRow::created_at>("created_at"), json::field<&HouseholdRow::updated_at>("updated_at"));
+  return core::describe<HouseholdRow>(
+      "HouseholdRow", core::field<&HouseholdRow::id>("id"), core::field<&HouseholdRow::name>("name"),
+      core::field<&HouseholdRow::created_at>("created_at"), core::field<&HouseholdRow::updated_at>("updated_at"));
 }
 
 struct MemberRow {
@@ -42,12 +42,12 @@ struct MemberRow {
   bool operator==(const MemberRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<MemberRow>) {
-  return json::describe<MemberRow>(
-      "MemberRow", json::field<&MemberRow::id>("id"), json::field<&MemberRow::household_id>("household_id"),
-      json::field<&MemberRow::first_name>("first_name"), json::field<&MemberRow::last_name>("last_name"),
-      json::field<&MemberRow::email>("email"), json::field<&MemberRow::phone>("phone"),
-      json::field<&MemberRow::active>("active"), json::field<&MemberRow::created_at>("created_at"),
-      json::field<&MemberRow::updated_at>("updated_at"));
+  return core::describe<MemberRow>(
+      "MemberRow", core::field<&MemberRow::id>("id"), core::field<&MemberRow::household_id>("household_id"),
+      core::field<&MemberRow::first_name>("first_name"), core::field<&MemberRow::last_name>("last_name"),
+      core::field<&MemberRow::email>("email"), core::field<&MemberRow::phone>("phone"),
+      core::field<&MemberRow::active>("active"), core::field<&MemberRow::created_at>("created_at"),
+      core::field<&MemberRow::updated_at>("updated_at"));
 }
 
 struct FundRow {
@@ -57,8 +57,8 @@ struct FundRow {
   bool operator==(const FundRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<FundRow>) {
-  return json::describe<FundRow>("FundRow", json::field<&FundRow::id>("id"), json::field<&FundRow::name>("name"),
-                                 json::field<&FundRow::sort_order>("sort_order"));
+  return core::describe<FundRow>("FundRow", core::field<&FundRow::id>("id"), core::field<&FundRow::name>("name"),
+                                 core::field<&FundRow::sort_order>("sort_order"));
 }
 
 struct PledgeRow {
@@ -74,12 +74,12 @@ struct PledgeRow {
   bool operator==(const PledgeRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<PledgeRow>) {
-  return json::describe<PledgeRow>(
-      "PledgeRow", json::field<&PledgeRow::id>("id"), json::field<&PledgeRow::member_id>("member_id"),
-      json::field<&PledgeRow::fund_id>("fund_id"), json::field<&PledgeRow::label>("label"),
-      json::field<&PledgeRow::target_cents>("target_cents"), json::field<&PledgeRow::start_date>("start_date"),
-      json::field<&PledgeRow::end_date>("end_date"), json::field<&PledgeRow::created_at>("created_at"),
-      json::field<&PledgeRow::updated_at>("updated_at"));
+  return core::describe<PledgeRow>(
+      "PledgeRow", core::field<&PledgeRow::id>("id"), core::field<&PledgeRow::member_id>("member_id"),
+      core::field<&PledgeRow::fund_id>("fund_id"), core::field<&PledgeRow::label>("label"),
+      core::field<&PledgeRow::target_cents>("target_cents"), core::field<&PledgeRow::start_date>("start_date"),
+      core::field<&PledgeRow::end_date>("end_date"), core::field<&PledgeRow::created_at>("created_at"),
+      core::field<&PledgeRow::updated_at>("updated_at"));
 }
 
 struct ContributionRow {
@@ -99,14 +99,14 @@ struct ContributionRow {
   bool operator==(const ContributionRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<ContributionRow>) {
-  return json::describe<ContributionRow>(
-      "ContributionRow", json::field<&ContributionRow::id>("id"), json::field<&ContributionRow::member_id>("member_id"),
-      json::field<&ContributionRow::fund_id>("fund_id"), json::field<&ContributionRow::pledge_id>("pledge_id"),
-      json::field<&ContributionRow::amount_cents>("amount_cents"),
-      json::field<&ContributionRow::gift_date>("gift_date"), json::field<&ContributionRow::method>("method"),
-      json::field<&ContributionRow::memo>("memo"), json::field<&ContributionRow::status>("status"),
-      json::field<&ContributionRow::voided_at>("voided_at"), json::field<&ContributionRow::void_reason>("void_reason"),
-      json::field<&ContributionRow::created_at>("created_at"), json::field<&ContributionRow::updated_at>("updated_at"));
+  return core::describe<ContributionRow>(
+      "ContributionRow", core::field<&ContributionRow::id>("id"), core::field<&ContributionRow::member_id>("member_id"),
+      core::field<&ContributionRow::fund_id>("fund_id"), core::field<&ContributionRow::pledge_id>("pledge_id"),
+      core::field<&ContributionRow::amount_cents>("amount_cents"),
+      core::field<&ContributionRow::gift_date>("gift_date"), core::field<&ContributionRow::method>("method"),
+      core::field<&ContributionRow::memo>("memo"), core::field<&ContributionRow::status>("status"),
+      core::field<&ContributionRow::voided_at>("voided_at"), core::field<&ContributionRow::void_reason>("void_reason"),
+      core::field<&ContributionRow::created_at>("created_at"), core::field<&ContributionRow::updated_at>("updated_at"));
 }
 
 struct AuditRow {
@@ -119,10 +119,10 @@ struct AuditRow {
   bool operator==(const AuditRow&) const = default;
 };
 constexpr auto record_fields(std::type_identity<AuditRow>) {
-  return json::describe<AuditRow>(
-      "AuditRow", json::field<&AuditRow::id>("id"), json::field<&AuditRow::contribution_id>("contribution_id"),
-      json::field<&AuditRow::action>("action"), json::field<&AuditRow::actor>("actor"),
-      json::field<&AuditRow::detail_json>("detail_json"), json::field<&AuditRow::created_at>("created_at"));
+  return core::describe<AuditRow>(
+      "AuditRow", core::field<&AuditRow::id>("id"), core::field<&AuditRow::contribution_id>("contribution_id"),
+      core::field<&AuditRow::action>("action"), core::field<&AuditRow::actor>("actor"),
+      core::field<&AuditRow::detail_json>("detail_json"), core::field<&AuditRow::created_at>("created_at"));
 }
 
 // The six tables' rows, each list a List<Row>: a std::vector for a document held whole, a
@@ -140,10 +140,10 @@ struct BackupTables {
 template <template <class> class List>
 constexpr auto record_fields(std::type_identity<BackupTables<List>>) {
   using T = BackupTables<List>;
-  return json::describe<T>("BackupData", json::field<&T::households>("households"), json::field<&T::members>("members"),
-                           json::field<&T::funds>("funds"), json::field<&T::pledges>("pledges"),
-                           json::field<&T::contributions>("contributions"),
-                           json::field<&T::contribution_audit>("contribution_audit"));
+  return core::describe<T>("BackupData", core::field<&T::households>("households"), core::field<&T::members>("members"),
+                           core::field<&T::funds>("funds"), core::field<&T::pledges>("pledges"),
+                           core::field<&T::contributions>("contributions"),
+                           core::field<&T::contribution_audit>("contribution_audit"));
 }
 
 template <class Row>
@@ -163,9 +163,9 @@ struct BackupDocument {
 template <class Data>
 constexpr auto record_fields(std::type_identity<BackupDocument<Data>>) {
   using T = BackupDocument<Data>;
-  return json::describe<T>("DesktopBackup", json::field<&T::format>("format"), json::field<&T::version>("version"),
-                           json::field<&T::exported_at>("exported_at"), json::field<&T::church_name>("church_name"),
-                           json::field<&T::checksum_sha256>("checksum_sha256"), json::field<&T::data>("data"));
+  return core::describe<T>("DesktopBackup", core::field<&T::format>("format"), core::field<&T::version>("version"),
+                           core::field<&T::exported_at>("exported_at"), core::field<&T::church_name>("church_name"),
+                           core::field<&T::checksum_sha256>("checksum_sha256"), core::field<&T::data>("data"));
 }
 
 using DesktopBackup = BackupDocument<BackupData>;

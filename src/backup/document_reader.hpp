@@ -34,12 +34,12 @@ struct BackupHeader {
   std::string checksum_sha256;
 };
 
-inline constexpr std::size_t kBackupTableCount = json::kFieldCount<BackupRowStreams>;
+inline constexpr std::size_t kBackupTableCount = core::kFieldCount<BackupRowStreams>;
 // The tables' names, in the tables' order; each is also the name of its list in a document.
 inline constexpr std::array<std::string_view, kBackupTableCount> kBackupTableNames = [] {
   std::array<std::string_view, kBackupTableCount> names{};
   std::size_t index = 0;
-  json::for_each_field<BackupRowStreams>([&](const auto& field) { names[index++] = field.name; });
+  core::for_each_field<BackupRowStreams>([&](const auto& field) { names[index++] = field.name; });
   return names;
 }();
 
@@ -60,7 +60,7 @@ Result<bool> read_tables_in_order(std::string_view input, json::InputKind kind, 
     bool visiting = false;  // within the list of table `next`
     StreamedBackup document;
     std::size_t index = 0;
-    json::for_each_field<BackupRowStreams>([&](const auto& field) {
+    core::for_each_field<BackupRowStreams>([&](const auto& field) {
       auto& stream = field.of(document.data);
       using Row = typename std::remove_cvref_t<decltype(stream)>::row_type;
       const std::size_t table = index++;

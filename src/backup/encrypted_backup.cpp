@@ -18,10 +18,10 @@
 #include "backup/key_derivation.hpp"
 #include "core/base64.hpp"
 #include "core/random.hpp"
+#include "core/record_fields.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
-#include "json/record_fields.hpp"
 #include "json/record_reader.hpp"
 #include "json/record_writer.hpp"
 
@@ -56,11 +56,11 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 // Found by the JSON reader and writer through argument-dependent lookup.
 constexpr auto record_fields(std::type_identity<EncryptedBackupEnvelope>) {
   using E = EncryptedBackupEnvelope;
-  return json::describe<E>("EncryptedBackupEnvelope", json::field<&E::format>("format"),
-                           json::field<&E::version>("version"), json::field<&E::kdf>("kdf"),
-                           json::field<&E::salt_b64>("salt_b64"), json::field<&E::nonce_b64>("nonce_b64"),
-                           json::field<&E::ciphertext_b64>("ciphertext_b64"),
-                           json::field<&E::plaintext_checksum_sha256>("plaintext_checksum_sha256"));
+  return core::describe<E>("EncryptedBackupEnvelope", core::field<&E::format>("format"),
+                           core::field<&E::version>("version"), core::field<&E::kdf>("kdf"),
+                           core::field<&E::salt_b64>("salt_b64"), core::field<&E::nonce_b64>("nonce_b64"),
+                           core::field<&E::ciphertext_b64>("ciphertext_b64"),
+                           core::field<&E::plaintext_checksum_sha256>("plaintext_checksum_sha256"));
 }
 
 std::string write_envelope_pretty(const EncryptedBackupEnvelope& envelope) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "backup/export_stream.hpp"
-#include "backup/row_columns.hpp"
 #include "core/timestamp.hpp"
+#include "db/row_columns.hpp"
 #include "db/rows.hpp"
 
 namespace awf::backup {
@@ -28,7 +28,7 @@ constexpr std::string_view kAuditSql =
 template <class Row>
 Result<std::vector<Row>> read_table(db::Connection& conn, std::string_view sql) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-  return db::collect_rows(stmt, &read_row<Row>);
+  return db::collect_rows(stmt, &db::read_row<Row, db::TextCheck::kUtf8>);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ Result<std::string> read_church_name(db::Connection& conn) {
   AWF_TRY_ASSIGN(const bool has_row, stmt.step());
   if (!has_row) return std::string(kDefaultChurchName);
   std::string name;
-  AWF_TRY(read_column(stmt, 0, name));
+  AWF_TRY(db::read_column(stmt, 0, name, db::TextCheck::kUtf8));
   return name;
 }
 

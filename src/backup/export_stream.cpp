@@ -10,10 +10,10 @@
 
 #include "backup/document.hpp"
 #include "backup/export.hpp"
-#include "backup/row_columns.hpp"
 #include "core/json_string.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
+#include "db/row_columns.hpp"
 
 namespace awf::backup {
 namespace {
@@ -126,7 +126,7 @@ class DocumentStream {
 template <class T>
 Error column_failure(const db::Statement& row, int col) {
   T unread{};
-  Status status = read_column(row, col, unread);
+  Status status = db::read_column(row, col, unread, db::TextCheck::kUtf8);
   if (!status.ok()) return std::move(status).take_error();
   return fail("Invalid column type at index: " + std::to_string(col));
 }
@@ -146,7 +146,7 @@ Status write_text_column(DocumentStream& s, const db::Statement& row, int col) {
 template <class T>
 Status write_column(DocumentStream& s, const db::Statement& row, int col) {
   if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
-    if (json::kIsOptional<T> && row.column_type(col) == SQLITE_NULL) {
+    if (core::kIsOptional<T> && row.column_type(col) == SQLITE_NULL) {
       s.both("null");
       return {};
     }
@@ -172,9 +172,9 @@ struct KeyTokens {
 };
 
 template <class Row>
-std::array<KeyTokens, json::kFieldCount<Row>> key_tokens(const DocumentStream& s) {
-  std::array<KeyTokens, json::kFieldCount<Row>> keys;
-  json::all_fields<Row>([&](const auto& f, int col) {
+std::array<KeyTokens, core::kFieldCount<Row>> key_tokens(const DocumentStream& s) {
+  std::array<KeyTokens, core::kFieldCount<Row>> keys;
+  core::all_fields<Row>([&](const auto& f, int col) {
     const std::string key = '"' + std::string(f.name) + '"';
     const std::string sep = col == 0 ? "" : ",";
     keys[static_cast<std::size_t>(col)] = {s.in_form(sep + "\n        " + key + ": "), sep + key + ":"};
@@ -198,7 +198,7 @@ Status write_table(DocumentStream& s, db::Connection& conn, std::string_view sql
     s.compact(first ? "{" : ",{");
     first = false;
     Status status;
-    json::all_fields<Row>([&](const auto& f, int col) {
+    core::all_fields<Row>([&](const auto& f, int col) {
       const KeyTokens& key = keys[static_cast<std::size_t>(col)];
       s.formed(key.pretty);
       s.compact(key.compact);
@@ -234,7 +234,7 @@ Status write_document(DocumentStream& s, db::Connection& conn, std::string_view 
 
   // The tables in the order and under the names of the records' description.
   Status status;
-  json::all_fields<BackupData>([&](const auto& f, int t) {
+  core::all_fields<BackupData>([&](const auto& f, int t) {
     using Row = typename std::remove_cvref_t<decltype(f)>::Type::value_type;
     const std::string sep = t == 0 ? "" : ",";
     const std::string key = '"' + std::string(f.name) + '"';

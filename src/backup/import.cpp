@@ -6,9 +6,10 @@
 #include "access/session.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/import_check.hpp"
-#include "backup/row_columns.hpp"
 #include "db/bulk_write.hpp"
+#include "db/import_statements.hpp"
 #include "db/planner.hpp"
+#include "db/row_columns.hpp"
 #include "db/set_aside_indexes.hpp"
 #include "db/transaction.hpp"
 #include "reports/totals_check.hpp"
@@ -17,30 +18,12 @@ namespace awf::backup {
 
 namespace {
 
-// Children first, so the foreign keys hold after each statement. Funds are never deleted.
-constexpr std::string_view kDeleteBatch =
-    "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
-    "             DELETE FROM members; DELETE FROM households;";
-
-// Households and pledges are updated in place, never deleted and inserted again: the delete
-// would set household_id of members and pledge_id of gifts that only the desktop holds to NULL.
-constexpr std::string_view kInsertHousehold =
-    "INSERT INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?4)\n"
-    "             ON CONFLICT(id) DO UPDATE SET name = excluded.name, created_at = excluded.created_at,"
-    " updated_at = excluded.updated_at";
 constexpr std::string_view kInsertMember =
     "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
     "updated_at)\n"
     "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
 // A fund that already exists keeps its own name and sort order.
 constexpr std::string_view kInsertFund = "INSERT OR IGNORE INTO funds (id, name, sort_order) VALUES (?1,?2,?3)";
-constexpr std::string_view kInsertPledge =
-    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, "
-    "created_at, updated_at)\n"
-    "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)\n"
-    "             ON CONFLICT(id) DO UPDATE SET member_id = excluded.member_id, fund_id = excluded.fund_id,"
-    " label = excluded.label, target_cents = excluded.target_cents, start_date = excluded.start_date,"
-    " end_date = excluded.end_date, created_at = excluded.created_at, updated_at = excluded.updated_at";
 constexpr std::string_view kInsertContribution =
     "INSERT OR REPLACE INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift_date, method, "
     "memo, status, voided_at, void_reason, created_at, updated_at)\n"
@@ -49,8 +32,8 @@ constexpr std::string_view kInsertAudit =
     "INSERT OR REPLACE INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)\n"
     "             VALUES (?1,?2,?3,?4,?5,?6)";
 
-constexpr std::array<std::string_view, kBackupTableCount> kInserts{kInsertHousehold, kInsertMember,       kInsertFund,
-                                                                   kInsertPledge,    kInsertContribution, kInsertAudit};
+constexpr std::array<std::string_view, kBackupTableCount> kInserts{
+    db::kUpsertHousehold, kInsertMember, kInsertFund, db::kUpsertPledge, kInsertContribution, kInsertAudit};
 
 // One statement per table, run once per record in the document's order; the first failing
 // record ends the import. A table that the rows fill for the most part is written with its
@@ -71,7 +54,7 @@ class RowInserts {
   }
   template <class Row>
   bool row(const Row& row) {
-    Status bound = bind_row(*stmt_, row);
+    Status bound = db::bind_row(*stmt_, row);
     if (!bound) return stop(std::move(bound).take_error());
     auto executed = stmt_->execute();
     if (!executed) return stop(std::move(executed).take_error());
@@ -135,7 +118,7 @@ Status restore_checked_backup(db::Connection& conn, std::string_view text, const
   db::SetAsideIndexes indexes(conn);
   if (replace) {
     AWF_TRY(set_aside_before_replace(checked, indexes));
-    AWF_TRY(conn.execute_batch(kDeleteBatch));
+    AWF_TRY(conn.execute_batch(db::kDeleteAllRecords));
   }
   // The second reading: each row is written as it is read, so no record is held.
   AWF_TRY(write_rows(conn, text, checked, indexes));

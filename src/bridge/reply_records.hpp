@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "json/ok_envelope.hpp"
-#include "json/record_fields.hpp"
 #include "json/record_writer.hpp"
 
 namespace awf::bridge {
 
 template <class T>
 inline constexpr bool kIsRecordList = false;
-template <json::Described Record>
+template <core::Described Record>
 inline constexpr bool kIsRecordList<std::vector<Record>> = true;
 
 // {"ok":[...]}; absent when a text in the list is not UTF-8, which only the dump's replacement
 // of such bytes writes as the page expects.
-template <json::Described Record>
+template <core::Described Record>
 std::optional<json::OkEnvelope> records_reply(const std::vector<Record>& records) {
   json::OkEnvelope reply;
   reply.text.append(json::kOkEnvelopeOpen);

@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 
 namespace awf::commands {
@@ -28,7 +30,16 @@ struct ContributionView {
   std::optional<std::string> memo;
   std::string status;
 };
-void to_json(nlohmann::ordered_json& j, const ContributionView& gift);
+// The list query's columns and the reply's keys, in this order.
+constexpr auto record_fields(std::type_identity<ContributionView>) {
+  using C = ContributionView;
+  return core::describe<C>("ContributionView", core::field<&C::id>("id"), core::field<&C::member_id>("member_id"),
+                           core::field<&C::member_name>("member_name"), core::field<&C::fund_id>("fund_id"),
+                           core::field<&C::fund_name>("fund_name"), core::field<&C::pledge_id>("pledge_id"),
+                           core::field<&C::amount_cents>("amount_cents"), core::field<&C::gift_date>("gift_date"),
+                           core::field<&C::method>("method"), core::field<&C::memo>("memo"),
+                           core::field<&C::status>("status"));
+}
 
 struct AuditEntry {
   std::string id;
@@ -37,7 +48,12 @@ struct AuditEntry {
   std::string actor;
   std::string created_at;
 };
-void to_json(nlohmann::ordered_json& j, const AuditEntry& entry);
+constexpr auto record_fields(std::type_identity<AuditEntry>) {
+  using A = AuditEntry;
+  return core::describe<A>("AuditEntry", core::field<&A::id>("id"), core::field<&A::contribution_id>("contribution_id"),
+                           core::field<&A::action>("action"), core::field<&A::actor>("actor"),
+                           core::field<&A::created_at>("created_at"));
+}
 
 inline constexpr std::int64_t kDefaultContributionLimit = 200;
 inline constexpr std::int64_t kDefaultAuditLimit = 50;

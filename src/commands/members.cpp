@@ -1,10 +1,10 @@
 #include "commands/members.hpp"
 
 #include "access/session.hpp"
-#include "core/json_nullable.hpp"
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/row_columns.hpp"
 #include "db/rows.hpp"
 
 namespace awf::commands {
@@ -25,37 +25,12 @@ constexpr const char* kUpdateMember =
     "UPDATE members SET first_name=?1, last_name=?2, household_id=?3, email=?4, phone=?5, active=?6, "
     "updated_at=?7 WHERE id=?8";
 
-Result<MemberView> read_member(const db::Statement& row) {
-  MemberView m;
-  AWF_TRY_ASSIGN(m.id, row.text(0));
-  AWF_TRY_ASSIGN(m.household_id, row.optional_text(1));
-  AWF_TRY_ASSIGN(m.first_name, row.text(2));
-  AWF_TRY_ASSIGN(m.last_name, row.text(3));
-  AWF_TRY_ASSIGN(m.email, row.optional_text(4));
-  AWF_TRY_ASSIGN(m.phone, row.optional_text(5));
-  AWF_TRY_ASSIGN(m.active, row.boolean(6));
-  AWF_TRY_ASSIGN(m.giving_total_cents, row.int64(7));
-  return m;
-}
-
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const MemberView& member) {
-  j = nlohmann::ordered_json::object();
-  j["id"] = member.id;
-  j["household_id"] = core::nullable(member.household_id);
-  j["first_name"] = member.first_name;
-  j["last_name"] = member.last_name;
-  j["email"] = core::nullable(member.email);
-  j["phone"] = core::nullable(member.phone);
-  j["active"] = member.active;
-  j["giving_total_cents"] = member.giving_total_cents;
-}
 
 Result<std::vector<MemberView>> list_members(AppState& state) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(db::Statement stmt, db->prepare(kListMembers));
-  return db::collect_rows(stmt, read_member);
+  return db::collect_rows(stmt, &db::read_row<MemberView>);
 }
 
 Result<MemberView> create_member(AppState& state, const std::string& first_name, const std::string& last_name,

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
-#include "json/record_fields.hpp"
 
 namespace awf::commands {
 
@@ -26,15 +26,14 @@ struct MemberView {
   bool active = true;
   std::int64_t giving_total_cents = 0;
 };
-void to_json(nlohmann::ordered_json& j, const MemberView& member);
-// The same fields in the same order, from which a list of members is written into its reply.
+// The list query's columns and the reply's keys, in this order.
 constexpr auto record_fields(std::type_identity<MemberView>) {
   using M = MemberView;
-  return json::describe<M>("MemberView", json::field<&M::id>("id"), json::field<&M::household_id>("household_id"),
-                           json::field<&M::first_name>("first_name"), json::field<&M::last_name>("last_name"),
-                           json::field<&M::email>("email"), json::field<&M::phone>("phone"),
-                           json::field<&M::active>("active"),
-                           json::field<&M::giving_total_cents>("giving_total_cents"));
+  return core::describe<M>("MemberView", core::field<&M::id>("id"), core::field<&M::household_id>("household_id"),
+                           core::field<&M::first_name>("first_name"), core::field<&M::last_name>("last_name"),
+                           core::field<&M::email>("email"), core::field<&M::phone>("phone"),
+                           core::field<&M::active>("active"),
+                           core::field<&M::giving_total_cents>("giving_total_cents"));
 }
 
 Result<std::vector<MemberView>> list_members(AppState& state);

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 
 namespace awf::commands {
@@ -15,10 +17,9 @@ struct NamedItem {
   std::string name;
 };
 
-inline void to_json(nlohmann::ordered_json& j, const NamedItem& item) {
-  j = nlohmann::ordered_json::object();
-  j["id"] = item.id;
-  j["name"] = item.name;
+constexpr auto record_fields(std::type_identity<NamedItem>) {
+  using N = NamedItem;
+  return core::describe<N>("NamedItem", core::field<&N::id>("id"), core::field<&N::name>("name"));
 }
 
 // Every row of `select_id_name`, a query of two text columns, read under the database lock.

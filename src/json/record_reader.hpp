@@ -1,7 +1,7 @@
 #pragma once
 // The strict JSON reader's entry: records read straight from the input into their structs, with
 // no document tree in between. A record is described by data - its name and its fields' names,
-// required flags and readers, all following from its field list (record_fields.hpp) - and read
+// required flags and readers, all following from its field list (core/record_fields.hpp) - and read
 // in either form: an object with keys (unknown keys skipped) or an array of every field in field order.
 // Values go straight into the record; lists grow as their rows arrive, or, for a list held in a
 // row stream (row_stream.hpp), each row is handed on as soon as it has been read.
@@ -26,9 +26,9 @@
 
 #include <fmt/format.h>
 
+#include "core/record_fields.hpp"
 #include "core/result.hpp"
 #include "json/cursor.hpp"
-#include "json/record_fields.hpp"
 #include "json/row_stream.hpp"
 #include "json/skip.hpp"
 #include "json/strings.hpp"
@@ -52,7 +52,7 @@ struct RecordDescription {
 };
 
 // The description of a record described in record_fields.hpp.
-template <Described Record>
+template <core::Described Record>
 const RecordDescription<Record>& description_of();
 
 // The index of the field whose name equals the key byte for byte, or the field count.
@@ -83,9 +83,9 @@ bool read_field(JsonCursor& cur, typename F::Record& out) {
   using T = typename F::Type;
   if constexpr (kIsRowStream<T>) {
     return read_row_stream(cur, description_of<typename T::row_type>(), F::of(out));
-  } else if constexpr (kIsList<T>) {
+  } else if constexpr (core::kIsList<T>) {
     return read_list(cur, description_of<typename T::value_type>(), F::of(out));
-  } else if constexpr (Described<T>) {
+  } else if constexpr (core::Described<T>) {
     return read_record(cur, description_of<T>(), F::of(out));
   } else {
     return read_value(cur, F::of(out));
@@ -96,13 +96,13 @@ template <class Record>
 inline constexpr auto kFieldDescriptions = std::apply(
     [](const auto&... f) {
       return std::array<FieldDescription<Record>, sizeof...(f)>{
-          FieldDescription<Record>{f.name, !kIsOptional<typename std::remove_cvref_t<decltype(f)>::Type>,
+          FieldDescription<Record>{f.name, !core::kIsOptional<typename std::remove_cvref_t<decltype(f)>::Type>,
                                    &read_field<std::remove_cvref_t<decltype(f)>>}...};
     },
-    kRecordFields<Record>.fields);
+    core::kRecordFields<Record>.fields);
 
 template <class Record>
-inline constexpr RecordDescription<Record> kDescription{kRecordFields<Record>.name, kFieldDescriptions<Record>};
+inline constexpr RecordDescription<Record> kDescription{core::kRecordFields<Record>.name, kFieldDescriptions<Record>};
 
 // After a form has been read: the closing bracket must follow. After a fault (`report` false)
 // the same steps only move the cursor, so that a record's own fault is placed past it.
@@ -206,7 +206,7 @@ bool read_positional_form(JsonCursor& cur, const RecordDescription<Record>& reco
 
 }  // namespace record_detail
 
-template <Described Record>
+template <core::Described Record>
 const RecordDescription<Record>& description_of() {
   return record_detail::kDescription<Record>;
 }
@@ -286,7 +286,7 @@ bool read_row_stream(JsonCursor& cur, const RecordDescription<Row>& row, RowStre
 }
 
 // A whole document: one record from the start of the input, then nothing but whitespace.
-template <Described Record>
+template <core::Described Record>
 Result<Record> read_document(std::string_view input, InputKind kind) {
   JsonCursor cur(input, kind);
   Record out{};
@@ -300,7 +300,7 @@ Result<Record> read_document(std::string_view input, InputKind kind) {
 // read_document into `out`, for a record that holds row streams: true once the whole input has
 // been read, false when a hook stopped the read (the hook knows why), and the fault text as
 // read_document gives it otherwise.
-template <Described Record>
+template <core::Described Record>
 Result<bool> read_streamed_document(std::string_view input, InputKind kind, Record& out) {
   JsonCursor cur(input, kind);
   if (read_record(cur, description_of<Record>(), out)) {

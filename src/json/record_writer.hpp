@@ -1,23 +1,23 @@
 #pragma once
-// Writes a described record (record_fields.hpp) as an object: its fields in field order, lists
+// Writes a described record (core/record_fields.hpp) as an object: its fields in field order, lists
 // of records as arrays, nested records as objects.
-#include "json/record_fields.hpp"
+#include "core/record_fields.hpp"
 #include "json/writer.hpp"
 
 namespace awf::json {
 
-template <Described Record>
+template <core::Described Record>
 void write_record(JsonWriter& w, const Record& record);
 
 namespace writer_detail {
 
 template <class T>
 void write_field_value(JsonWriter& w, const T& value) {
-  if constexpr (kIsList<T>) {
+  if constexpr (core::kIsList<T>) {
     w.begin_array();
     for (const auto& element : value) write_record(w, element);
     w.end_array();
-  } else if constexpr (Described<T>) {
+  } else if constexpr (core::Described<T>) {
     write_record(w, value);
   } else {
     w.value(value);
@@ -26,10 +26,10 @@ void write_field_value(JsonWriter& w, const T& value) {
 
 }  // namespace writer_detail
 
-template <Described Record>
+template <core::Described Record>
 void write_record(JsonWriter& w, const Record& record) {
   w.begin_object();
-  for_each_field<Record>([&](const auto& f) {
+  core::for_each_field<Record>([&](const auto& f) {
     w.key(f.name);
     writer_detail::write_field_value(w, f.of(record));
   });

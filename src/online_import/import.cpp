@@ -4,6 +4,7 @@
 #include "core/random.hpp"
 #include "core/timestamp.hpp"
 #include "db/bulk_write.hpp"
+#include "db/import_statements.hpp"
 #include "db/planner.hpp"
 #include "db/set_aside_indexes.hpp"
 #include "db/transaction.hpp"
@@ -14,19 +15,11 @@
 namespace awf::online_import {
 namespace {
 
-// Funds, the church profile and the import log survive a replace.
-constexpr std::string_view kReplaceBatch =
-    "DELETE FROM contribution_audit; DELETE FROM contributions; DELETE FROM pledges;\n"
-    "             DELETE FROM members; DELETE FROM households;";
-// The text is exact to the byte, its line break and indentation included; the length pins it
-// against an edit or a reformatting that changes the whitespace inside the literal.
-static_assert(kReplaceBatch.size() == 137);
-
 constexpr std::string_view kInsertLog =
     "INSERT OR REPLACE INTO backup_import_log (id, source_kind, source_hash, source_org_id, imported_at, "
     "summary_json)\n"
     "         VALUES (?1,'online-json',?2,?3,?4,?5)";
-// Exact to the byte, as kReplaceBatch.
+// Exact to the byte, as db::kDeleteAllRecords.
 static_assert(kInsertLog.size() == 160);
 
 // Compact, keys in byte order.
@@ -40,18 +33,6 @@ std::string summary_json(std::int64_t actual, std::int64_t expected, const Onlin
 }
 
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const OnlineImportResult& r) {
-  j = nlohmann::ordered_json::object();
-  j["imported_households"] = r.imported_households;
-  j["imported_people"] = r.imported_people;
-  j["imported_contributions"] = r.imported_contributions;
-  j["imported_pledges"] = r.imported_pledges;
-  j["actual_contribution_total_cents"] = r.actual_contribution_total_cents;
-  j["expected_contribution_total_cents"] = r.expected_contribution_total_cents;
-  j["totals_match"] = r.totals_match;
-  j["unsupported_fields"] = r.unsupported_fields;
-}
 
 Result<std::int64_t> posted_contribution_total(db::Connection& conn) {
   AWF_TRY_ASSIGN(const db::Statement row,
@@ -80,7 +61,7 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
                                           {"contributions", preview.contributions},
                                           {"contribution_audit", 0}})
       AWF_TRY(indexes.set_aside_for_replace(table, incoming));
-    AWF_TRY(conn.execute_batch(kReplaceBatch));
+    AWF_TRY(conn.execute_batch(db::kDeleteAllRecords));
   }
   AWF_TRY(write_households(conn, in, ts));
   AWF_TRY(indexes.set_aside_for_write("members", preview.people));

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "core/clock.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -25,7 +27,17 @@ struct OnlineImportResult {
   std::vector<std::string> unsupported_fields;
 };
 
-void to_json(nlohmann::ordered_json& j, const OnlineImportResult& r);
+constexpr auto record_fields(std::type_identity<OnlineImportResult>) {
+  using R = OnlineImportResult;
+  return core::describe<R>("OnlineImportResult", core::field<&R::imported_households>("imported_households"),
+                           core::field<&R::imported_people>("imported_people"),
+                           core::field<&R::imported_contributions>("imported_contributions"),
+                           core::field<&R::imported_pledges>("imported_pledges"),
+                           core::field<&R::actual_contribution_total_cents>("actual_contribution_total_cents"),
+                           core::field<&R::expected_contribution_total_cents>("expected_contribution_total_cents"),
+                           core::field<&R::totals_match>("totals_match"),
+                           core::field<&R::unsupported_fields>("unsupported_fields"));
+}
 
 inline constexpr const char* kAlreadyImportedText =
     "This Online backup was already imported. Use replace mode to import again.";

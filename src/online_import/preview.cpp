@@ -15,21 +15,6 @@ Result<bool> was_imported(db::Connection& conn, const std::string& source_hash) 
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const OnlineImportPreview& p) {
-  j = nlohmann::ordered_json::object();
-  j["church_name"] = p.church_name;
-  j["source_org_id"] = p.source_org_id;
-  j["source_hash"] = p.source_hash;
-  j["duplicate"] = p.duplicate;
-  j["households"] = p.households;
-  j["people"] = p.people;
-  j["funds"] = p.funds;
-  j["contributions"] = p.contributions;
-  j["pledges"] = p.pledges;
-  j["unsupported_fields"] = p.unsupported_fields;
-  j["expected_contribution_total_cents"] = p.expected_contribution_total_cents;
-}
-
 std::vector<std::string> present_section_keys(std::span<const std::string_view> names,
                                               std::span<const std::string_view> keys) {
   std::vector<std::string> present;

@@ -5,9 +5,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 #include "online_import/online_file.hpp"
@@ -28,7 +30,16 @@ struct OnlineImportPreview {
   std::int64_t expected_contribution_total_cents = 0;
 };
 
-void to_json(nlohmann::ordered_json& j, const OnlineImportPreview& p);
+constexpr auto record_fields(std::type_identity<OnlineImportPreview>) {
+  using P = OnlineImportPreview;
+  return core::describe<P>("OnlineImportPreview", core::field<&P::church_name>("church_name"),
+                           core::field<&P::source_org_id>("source_org_id"), core::field<&P::source_hash>("source_hash"),
+                           core::field<&P::duplicate>("duplicate"), core::field<&P::households>("households"),
+                           core::field<&P::people>("people"), core::field<&P::funds>("funds"),
+                           core::field<&P::contributions>("contributions"), core::field<&P::pledges>("pledges"),
+                           core::field<&P::unsupported_fields>("unsupported_fields"),
+                           core::field<&P::expected_contribution_total_cents>("expected_contribution_total_cents"));
+}
 
 // The names of `names` that are among `keys` (the keys an object holds), in the order of `names`.
 std::vector<std::string> present_section_keys(std::span<const std::string_view> names,

@@ -4,18 +4,11 @@
 #include <string_view>
 
 #include "core/random.hpp"
+#include "db/import_statements.hpp"
 #include "online_import/element_fields.hpp"
 
 namespace awf::online_import {
 namespace {
-
-// Households and pledges are upserted rather than INSERT OR REPLACEd: a REPLACE deletes the
-// old row first, and that delete fires ON DELETE SET NULL on members.household_id and
-// contributions.pledge_id, silently unlinking records the file does not mention.
-constexpr std::string_view kInsertHousehold =
-    "INSERT INTO households (id, name, created_at, updated_at) VALUES (?1,?2,?3,?3)\n"
-    "             ON CONFLICT(id) DO UPDATE SET name = excluded.name, created_at = excluded.created_at,"
-    " updated_at = excluded.updated_at";
 
 constexpr std::string_view kInsertMember =
     "INSERT OR REPLACE INTO members (id, household_id, first_name, last_name, email, phone, active, created_at, "
@@ -33,14 +26,6 @@ constexpr std::string_view kInsertContribution =
     "                         VALUES (?1,?2,?3,NULL,?4,?5,?6,?7,'POSTED',?8,?8)";
 // Exact to the byte, as kInsertMember.
 static_assert(kInsertContribution.size() == 218);
-
-constexpr std::string_view kInsertPledge =
-    "INSERT INTO pledges (id, member_id, fund_id, label, target_cents, start_date, end_date, created_at, "
-    "updated_at)\n"
-    "                 VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)\n"
-    "                 ON CONFLICT(id) DO UPDATE SET member_id = excluded.member_id, fund_id = excluded.fund_id,"
-    " label = excluded.label, target_cents = excluded.target_cents, start_date = excluded.start_date,"
-    " end_date = excluded.end_date, created_at = excluded.created_at, updated_at = excluded.updated_at";
 
 constexpr const char* kDefaultFundId = "fund_offering";
 constexpr std::size_t kDateChars = 10;
@@ -83,10 +68,10 @@ std::string_view mapped_fund(const CategoryMap& categories, const Field& categor
 }  // namespace
 
 Status write_households(db::Connection& conn, const ReadFile& in, const std::string& ts) {
-  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertHousehold));
+  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(db::kUpsertHousehold));
   return for_each_element(in.text, in.file.households_at, kHouseholdKeys, [&](const auto& household) -> Status {
     AWF_TRY_ASSIGN(const std::string id, id_or_new(household[kId]));
-    AWF_TRY(insert.bind_all(id, household[kName].optional_text().value_or("Household"), ts));
+    AWF_TRY(insert.bind_all(id, household[kName].optional_text().value_or("Household"), ts, ts));
     AWF_TRY(insert.execute());
     return {};
   });
@@ -154,7 +139,7 @@ Result<std::int64_t> write_contributions(db::Connection& conn, const ReadFile& i
 
 Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, const CategoryMap& categories,
                                    const std::string& ts) {
-  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(kInsertPledge));
+  AWF_TRY_ASSIGN(db::Statement insert, conn.prepare(db::kUpsertPledge));
   std::int64_t written = 0;
   AWF_TRY(for_each_element(in.text, in.file.pledges_at, kPledgeKeys, [&](const auto& pledge) -> Status {
     const std::string* member = pledge[kPersonId].string();
@@ -165,7 +150,8 @@ Result<std::int64_t> write_pledges(db::Connection& conn, const ReadFile& in, con
     const std::string* notes = pledge[kNotes].string();
     AWF_TRY(insert.bind_all(id, *member, mapped_fund(categories, pledge[kCategoryId]),
                             notes && !notes->empty() ? std::string_view(*notes) : std::string_view("Imported pledge"),
-                            *target, date_or_import_day(pledge[kStartDate], ts), pledge[kEndDate].optional_text(), ts));
+                            *target, date_or_import_day(pledge[kStartDate], ts), pledge[kEndDate].optional_text(), ts,
+                            ts));
     AWF_TRY(insert.execute());
     ++written;
     return {};

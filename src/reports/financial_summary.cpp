@@ -1,5 +1,6 @@
 #include "reports/financial_summary.hpp"
 
+#include "db/row_columns.hpp"
 #include "db/rows.hpp"
 #include "reports/checked_sum.hpp"
 
@@ -14,39 +15,12 @@ const char* const kFundTotals =
     "             GROUP BY f.id\n"
     "             ORDER BY f.sort_order";
 
-namespace {
-
-Result<FundTotal> read_fund_total(const db::Statement& row) {
-  FundTotal t;
-  AWF_TRY_ASSIGN(t.fund_id, row.text(0));
-  AWF_TRY_ASSIGN(t.fund_name, row.text(1));
-  AWF_TRY_ASSIGN(t.total_cents, row.int64(2));
-  return t;
-}
-
-}  // namespace
-
-void to_json(nlohmann::ordered_json& j, const FundTotal& total) {
-  j = nlohmann::ordered_json::object();
-  j["fund_id"] = total.fund_id;
-  j["fund_name"] = total.fund_name;
-  j["total_cents"] = total.total_cents;
-}
-
-void to_json(nlohmann::ordered_json& j, const FinancialSummary& summary) {
-  j = nlohmann::ordered_json::object();
-  j["from_date"] = summary.from_date;
-  j["to_date"] = summary.to_date;
-  j["fund_totals"] = summary.fund_totals;
-  j["grand_total_cents"] = summary.grand_total_cents;
-}
-
 Result<FinancialSummary> query_financial_summary(db::Connection& conn, const std::string& from_date,
                                                  const std::string& to_date) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kFundTotals));
   AWF_TRY(stmt.bind_all(from_date, to_date));
   FinancialSummary summary{from_date, to_date, {}, 0};
-  AWF_TRY_ASSIGN(summary.fund_totals, db::collect_rows(stmt, read_fund_total));
+  AWF_TRY_ASSIGN(summary.fund_totals, db::collect_rows(stmt, &db::read_row<FundTotal>));
   for (const FundTotal& total : summary.fund_totals) AWF_TRY(add_cents(summary.grand_total_cents, total.total_cents));
   return summary;
 }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -19,7 +21,12 @@ struct FundTotal {
   std::string fund_name;
   std::int64_t total_cents = 0;
 };
-void to_json(nlohmann::ordered_json& j, const FundTotal& total);
+// The totals query's columns and the reply's keys, in this order.
+constexpr auto record_fields(std::type_identity<FundTotal>) {
+  using F = FundTotal;
+  return core::describe<F>("FundTotal", core::field<&F::fund_id>("fund_id"), core::field<&F::fund_name>("fund_name"),
+                           core::field<&F::total_cents>("total_cents"));
+}
 
 struct FinancialSummary {
   std::string from_date;
@@ -27,7 +34,12 @@ struct FinancialSummary {
   std::vector<FundTotal> fund_totals;
   std::int64_t grand_total_cents = 0;
 };
-void to_json(nlohmann::ordered_json& j, const FinancialSummary& summary);
+constexpr auto record_fields(std::type_identity<FinancialSummary>) {
+  using S = FinancialSummary;
+  return core::describe<S>("FinancialSummary", core::field<&S::from_date>("from_date"),
+                           core::field<&S::to_date>("to_date"), core::field<&S::fund_totals>("fund_totals"),
+                           core::field<&S::grand_total_cents>("grand_total_cents"));
+}
 
 Result<FinancialSummary> query_financial_summary(db::Connection& conn, const std::string& from_date,
                                                  const std::string& to_date);

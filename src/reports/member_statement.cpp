@@ -1,5 +1,6 @@
 #include "reports/member_statement.hpp"
 
+#include "db/row_columns.hpp"
 #include "db/rows.hpp"
 #include "reports/checked_sum.hpp"
 
@@ -17,35 +18,7 @@ constexpr const char* kStatementLines =
 constexpr const char* kMemberNotFoundText = "Member not found.";
 constexpr const char* kPostedStatus = "POSTED";
 
-Result<StatementLine> read_line(const db::Statement& row) {
-  StatementLine line;
-  AWF_TRY_ASSIGN(line.gift_date, row.text(0));
-  AWF_TRY_ASSIGN(line.fund_name, row.text(1));
-  AWF_TRY_ASSIGN(line.amount_cents, row.int64(2));
-  AWF_TRY_ASSIGN(line.method, row.text(3));
-  AWF_TRY_ASSIGN(line.status, row.text(4));
-  return line;
-}
-
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const StatementLine& line) {
-  j = nlohmann::ordered_json::object();
-  j["gift_date"] = line.gift_date;
-  j["fund_name"] = line.fund_name;
-  j["amount_cents"] = line.amount_cents;
-  j["method"] = line.method;
-  j["status"] = line.status;
-}
-
-void to_json(nlohmann::ordered_json& j, const MemberStatement& statement) {
-  j = nlohmann::ordered_json::object();
-  j["member_id"] = statement.member_id;
-  j["member_name"] = statement.member_name;
-  j["year"] = statement.year;
-  j["lines"] = statement.lines;
-  j["total_cents"] = statement.total_cents;
-}
 
 Result<std::string> query_member_name(db::Statement& name_statement, const std::string& member_id) {
   AWF_TRY(name_statement.bind_all(member_id));
@@ -69,7 +42,7 @@ Result<MemberStatement> query_member_statement(db::Connection& conn, const std::
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kStatementLines));
   AWF_TRY(stmt.bind_all(member_id, year_text + "-01-01", year_text + "-12-31"));
   MemberStatement statement{member_id, std::move(member_name), year, {}, 0};
-  AWF_TRY_ASSIGN(statement.lines, db::collect_rows(stmt, read_line));
+  AWF_TRY_ASSIGN(statement.lines, db::collect_rows(stmt, &db::read_row<StatementLine>));
   for (const StatementLine& line : statement.lines) {
     if (line.status == kPostedStatus) AWF_TRY(add_cents(statement.total_cents, line.amount_cents));
   }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -18,7 +20,13 @@ struct StatementLine {
   std::string method;
   std::string status;
 };
-void to_json(nlohmann::ordered_json& j, const StatementLine& line);
+// The lines query's columns and the reply's keys, in this order.
+constexpr auto record_fields(std::type_identity<StatementLine>) {
+  using L = StatementLine;
+  return core::describe<L>("StatementLine", core::field<&L::gift_date>("gift_date"),
+                           core::field<&L::fund_name>("fund_name"), core::field<&L::amount_cents>("amount_cents"),
+                           core::field<&L::method>("method"), core::field<&L::status>("status"));
+}
 
 struct MemberStatement {
   std::string member_id;
@@ -27,7 +35,12 @@ struct MemberStatement {
   std::vector<StatementLine> lines;
   std::int64_t total_cents = 0;
 };
-void to_json(nlohmann::ordered_json& j, const MemberStatement& statement);
+constexpr auto record_fields(std::type_identity<MemberStatement>) {
+  using S = MemberStatement;
+  return core::describe<S>("MemberStatement", core::field<&S::member_id>("member_id"),
+                           core::field<&S::member_name>("member_name"), core::field<&S::year>("year"),
+                           core::field<&S::lines>("lines"), core::field<&S::total_cents>("total_cents"));
+}
 
 // "First Last" from the prepared name statement; no row, NULL or any error is a failure.
 Result<std::string> query_member_name(db::Statement& name_statement, const std::string& member_id);

@@ -1,7 +1,9 @@
 #include "reports/pledges.hpp"
 
+#include <cstddef>
 #include <limits>
 
+#include "db/row_columns.hpp"
 #include "db/rows.hpp"
 
 namespace awf::reports {
@@ -24,30 +26,15 @@ std::int64_t outstanding(std::int64_t target, std::int64_t paid) {
   return target - paid;
 }
 
+constexpr std::size_t kBalanceColumns = 6;
+
 Result<PledgeBalance> read_balance(const db::Statement& row) {
-  PledgeBalance b;
-  AWF_TRY_ASSIGN(b.pledge_id, row.text(0));
-  AWF_TRY_ASSIGN(b.member_id, row.text(1));
-  AWF_TRY_ASSIGN(b.member_name, row.text(2));
-  AWF_TRY_ASSIGN(b.label, row.text(3));
-  AWF_TRY_ASSIGN(b.target_cents, row.int64(4));
-  AWF_TRY_ASSIGN(b.paid_cents, row.int64(5));
+  AWF_TRY_ASSIGN(PledgeBalance b, db::read_first_columns<PledgeBalance>(row, kBalanceColumns));
   b.outstanding_cents = outstanding(b.target_cents, b.paid_cents);
   return b;
 }
 
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const PledgeBalance& balance) {
-  j = nlohmann::ordered_json::object();
-  j["pledge_id"] = balance.pledge_id;
-  j["member_id"] = balance.member_id;
-  j["member_name"] = balance.member_name;
-  j["label"] = balance.label;
-  j["target_cents"] = balance.target_cents;
-  j["paid_cents"] = balance.paid_cents;
-  j["outstanding_cents"] = balance.outstanding_cents;
-}
 
 Result<std::vector<PledgeBalance>> query_pledge_balances(db::Connection& conn) {
   AWF_TRY_ASSIGN(db::Statement stmt, conn.prepare(kPledgeBalances));

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "core/record_value.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
@@ -24,7 +26,15 @@ struct PledgeBalance {
   std::int64_t paid_cents = 0;
   std::int64_t outstanding_cents = 0;
 };
-void to_json(nlohmann::ordered_json& j, const PledgeBalance& balance);
+// The reply's keys in this order; the balances query gives all but the last, worked out from them.
+constexpr auto record_fields(std::type_identity<PledgeBalance>) {
+  using B = PledgeBalance;
+  return core::describe<B>("PledgeBalance", core::field<&B::pledge_id>("pledge_id"),
+                           core::field<&B::member_id>("member_id"), core::field<&B::member_name>("member_name"),
+                           core::field<&B::label>("label"), core::field<&B::target_cents>("target_cents"),
+                           core::field<&B::paid_cents>("paid_cents"),
+                           core::field<&B::outstanding_cents>("outstanding_cents"));
+}
 
 // Newest start date first.
 Result<std::vector<PledgeBalance>> query_pledge_balances(db::Connection& conn);

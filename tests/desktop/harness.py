@@ -95,6 +95,8 @@ def run_main(body):
     except TestFailure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         sys.exit(1)
+    if os.environ.get("AWF_ARTIFACTS"):
+        shutil.rmtree(ARTIFACTS, ignore_errors=True)  # a pass keeps no screenshots
     sys.exit(0)
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The setup screen in the real window: xdotool types the church name and the admin PIN into the
 setup form and submits it; the profile row must appear in the database file. Screenshots of the
-filled form and of the result are kept in the test's artifacts folder."""
+filled form and of the result are kept in the test's artifacts folder when it fails."""
 import sys
 
 from harness import (ARTIFACTS, WARNING_BANNER, check, database_path, desktop, query, run_main,

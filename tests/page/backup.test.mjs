@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 
-import { LIMIT, loadConfigured, needs, openApp, test } from "./support/harness.mjs";
+import { LIMIT, loadConfigured, openApp, test } from "./support/harness.mjs";
 
 const today = () => new Date().toISOString().slice(0, 10);
 const REPLACE_PLAIN = "Replace all existing records? Choose Cancel to merge (if supported).";
@@ -47,7 +47,6 @@ function chooseFile(app, id, name, text) {
 test("the Backup panel: its cards, buttons and file inputs, drawn without a call", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, ["list_members", "list_contributions", "pledge_balances", "list_funds"]))) return;
     await loadConfigured(app);
     const n = app.calls.length;
     await backupTab(app);
@@ -77,8 +76,6 @@ test("the Backup panel: its cards, buttons and file inputs, drawn without a call
 test("plain backup: exported as a download, restored in replace and in merge mode", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    const commands = ["create_member", "record_contribution", "export_backup", "import_backup"];
-    if (!(await needs(t, app.host, ["list_members", "pledge_balances", ...commands]))) return;
     const { host, page } = app;
     await seeded(app);
 
@@ -129,8 +126,6 @@ test("plain backup: exported as a download, restored in replace and in merge mod
 test("encrypted backup: password prompts, a refused password, download, restore in both modes", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    const commands = ["create_member", "record_contribution", "export_backup_encrypted", "import_backup_encrypted"];
-    if (!(await needs(t, app.host, ["list_members", "pledge_balances", ...commands]))) return;
     const { host, page } = app;
     await seeded(app);
     const exportTitle = "Backup encryption password (8+ characters)";
@@ -248,8 +243,6 @@ const ONLINE = JSON.stringify({
 test("web-edition file: preview, confirmations, merge import, then the duplicate in replace mode", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    const commands = ["create_member", "record_contribution", "preview_online_import", "import_online_backup"];
-    if (!(await needs(t, app.host, ["list_members", "pledge_balances", ...commands]))) return;
     const { host, page } = app;
     await seeded(app);
     const preview = page.locator("#online-preview");

@@ -1,9 +1,8 @@
 // The main screen's Giving, People, Pledges and Reports panels against the real back end.
 import assert from "node:assert/strict";
 
-import { LIMIT, load, loadConfigured, needs, openApp, test } from "./support/harness.mjs";
+import { LIMIT, load, loadConfigured, openApp, test } from "./support/harness.mjs";
 
-const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
 const today = () => new Date().toISOString().slice(0, 10);
 
 async function tab(app, key) {
@@ -37,7 +36,6 @@ async function giveThroughPage(app, { member, fund, pledge, amount, method }) {
 test("members and gifts: add, record, correct and void through the page", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "record_contribution"]))) return;
     await loadConfigured(app);
     const page = app.page;
     const panel = page.locator("#panel");
@@ -176,7 +174,6 @@ test("members and gifts: add, record, correct and void through the page", LIMIT,
 test("a locked session: banner, Save offering disabled, no Correct or Void; changes refused in alerts", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "record_contribution"]))) return;
     const { host, page } = app;
     await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
     await host.call("unlock_session", { admin_pin: "123456" });
@@ -221,7 +218,6 @@ test("a locked session: banner, Save offering disabled, no Correct or Void; chan
 test("a name edit keeps household, e-mail, phone and active; cancelled prompts send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_household", "create_member", "update_member"]))) return;
     const { host, page } = app;
     await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
     await host.call("unlock_session", { admin_pin: "123456" });
@@ -279,7 +275,6 @@ test("a name edit keeps household, e-mail, phone and active; cancelled prompts s
 test("pledges: saved through the page; a fully paid pledge is listed on Pledges but not offered on Giving", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...MAIN_SCREEN, "create_member", "create_pledge", "record_contribution"]))) return;
     const { host, page } = app;
     await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
     await host.call("unlock_session", { admin_pin: "123456" });
@@ -358,8 +353,6 @@ test("pledges: saved through the page; a fully paid pledge is listed on Pledges 
 test("reports: this year's summary, the first member's statement and the recent audit trail", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    const commands = [...MAIN_SCREEN, "financial_summary", "member_statement", "list_contribution_audit"];
-    if (!(await needs(t, app.host, [...commands, "create_member", "record_contribution", "void_contribution"]))) return;
     const { host, page } = app;
     const year = new Date().getFullYear();
     await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });

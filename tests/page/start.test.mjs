@@ -1,9 +1,8 @@
 // Start-up, the setup screen, unlocking and locking, and the content security policy.
 import assert from "node:assert/strict";
 
-import { LIMIT, load, needs, openApp, PIN, test } from "./support/harness.mjs";
+import { LIMIT, load, openApp, PIN, test } from "./support/harness.mjs";
 
-const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
 const XSS = `<img src=x onerror="window.__xss=1">Grace & "Hope" <b>Chapel</b>`;
 
 test("opened without the desktop bridge, the page shows the warning banner with the error text", LIMIT, async () => {
@@ -78,15 +77,24 @@ test("setup screen asks only for the bootstrap state; an inline script is blocke
 
     const blocked = await page.evaluate(async () => {
       const violations = [];
-      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+      let reported;
+      const bothReported = new Promise((resolve) => (reported = resolve));
+      document.addEventListener("securitypolicyviolation", (e) => {
+        violations.push(e.violatedDirective);
+        if (violations.length === 2) reported();
+      });
       const script = document.createElement("script");
       script.textContent = "window.__inlineRan = true;";
       document.head.append(script);
       const img = document.createElement("img");
       img.setAttribute("onerror", "window.__handlerRan = true;");
+      // The attribute's handler, run or refused, comes before this listener.
+      const failed = new Promise((resolve) => img.addEventListener("error", resolve));
       img.src = "/missing.png";
       document.body.append(img);
-      await new Promise((r) => setTimeout(r, 300));
+      await failed;
+      // A script or handler that ran reports no violation: the checks below then say which.
+      if (!window.__inlineRan && !window.__handlerRan) await bothReported;
       return { inline: window.__inlineRan, handler: window.__handlerRan, violations };
     });
     assert.equal(blocked.inline, undefined);
@@ -100,7 +108,6 @@ test("setup screen asks only for the bootstrap state; an inline script is blocke
 test("setting up the church: refusal shown in an alert, then the main screen with the name as text", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, MAIN_SCREEN))) return;
     await load(app);
     const page = app.page;
     // The browser's own minimum length check is bypassed so that the back end's refusal shows.
@@ -152,7 +159,6 @@ test("setting up the church: refusal shown in an alert, then the main screen wit
 test("unlock through the masked prompt, lock again; cancelled or empty entries send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, MAIN_SCREEN))) return;
     await app.host.call("setup_church", { name: "Grace Chapel", admin_pin: PIN });
     await load(app);
     const page = app.page;
@@ -206,7 +212,6 @@ test("failures: of the first reload in the banner, of a panel's calls in an aler
   ]) {
     const app = await openApp({ faults: { [command]: `disk I/O error (${command})` } });
     try {
-      if (!(await needs(t, app.host, MAIN_SCREEN))) return;
       await app.host.call("setup_church", { name: "Grace Chapel", admin_pin: PIN });
       await load(app);
       const banner = app.page.locator("#app > .banner.warn");

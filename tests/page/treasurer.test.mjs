@@ -1,25 +1,16 @@
 // The page as a treasurer meets it in the 960×640 window: the web-edition preview painted before
 // its questions, long names kept inside the forms, record values direction-isolated, the header
-// after a failed reload, dates on one line. Each test leaves a screenshot of the screen it checks.
+// after a failed reload, dates on one line. A test that fails leaves a screenshot of each screen
+// it checked.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 
-import { buildDir, LIMIT, loadConfigured, needs, openApp, test } from "./support/harness.mjs";
+import { LIMIT, loadConfigured, openApp, screenshot, test } from "./support/harness.mjs";
 
 const WINDOW = { width: 960, height: 640 };
-const MAIN_SCREEN = ["list_members", "list_contributions", "pledge_balances", "list_funds"];
-const artifacts = path.join(buildDir, "page-artifacts");
 const year = new Date().getFullYear();
 
-async function screenshot(t, app, name) {
-  fs.mkdirSync(artifacts, { recursive: true });
-  const file = path.join(artifacts, `${name}.png`);
-  await app.page.screenshot({ path: file, fullPage: true });
-  t.diagnostic(`screenshot: ${file}`);
-}
-
-// What each panel shows once it is drawn (the quiet wait after it covers a call still out).
+// What each panel shows once it is drawn (waiting for the page to settle after it covers a call
+// still out).
 const DRAWN = {
   giving: "#panel .card h2 >> text=History",
   people: "#member-form",
@@ -76,7 +67,6 @@ async function church(app, file) {
   return member;
 }
 
-const CHURCH_COMMANDS = [...MAIN_SCREEN, "import_online_backup", "record_contribution"];
 
 // Words adding up to 200 characters, as a long compound name would.
 const LONG_LAST = Array.from({ length: 8 }, (_, i) => `Wolfeschlegelsteinhausen${i}`).join(" ").slice(0, 200);
@@ -84,7 +74,6 @@ const LONG_LAST = Array.from({ length: 8 }, (_, i) => `Wolfeschlegelsteinhausen$
 test("web-edition file: each question is asked with the current file's preview already painted", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, ["preview_online_import", "import_online_backup", ...MAIN_SCREEN]))) return;
     const { page, host } = app;
     // Records, for every confirm(), the preview text of the last frame that finished rendering and
     // the text the element holds: a frame's callbacks see what that frame paints, and once the task
@@ -137,7 +126,7 @@ test("web-edition file: each question is asked with the current file's preview a
       if (i === 0) await tab(app, "backup");
     }
     assert.equal(JSON.parse(await page.locator("#online-preview").textContent()).duplicate, true);
-    await screenshot(t, app, "preview-before-question");
+    await screenshot(app, "preview-before-question");
   } finally {
     await app.close();
   }
@@ -151,7 +140,6 @@ test("200-character names shorten inside their select; Save offering and Save pl
   for (const [kind, last] of cases) {
     const app = await openApp();
     try {
-      if (!(await needs(t, app.host, CHURCH_COMMANDS))) return;
       const fund = `Capital ${last}`.slice(0, 200);
       await church(app, onlineFile({ org: `org-${kind}`, church: "Long", first: "Maximiliana", last, fund, label: last }));
       for (const [key, formId, button] of [
@@ -177,7 +165,7 @@ test("200-character names shorten inside their select; Save offering and Save pl
         }
         assert.ok(layout.save.right <= WINDOW.width, `${where}: ${button} is off-screen`);
         assert.ok(layout.scrollWidth <= layout.clientWidth, `${where}: the page scrolls sideways`);
-        await screenshot(t, app, `long-name-${kind}-${key}`);
+        await screenshot(app, `long-name-${kind}-${key}`);
       }
       // Where the name is shown as text, it breaks rather than widen the page.
       for (const key of ["people", "reports"]) {
@@ -213,7 +201,6 @@ function isolatedTexts(locator) {
 test("record values are direction-isolated in History, People, Pledges and Reports", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...CHURCH_COMMANDS, "member_statement", "list_contribution_audit"]))) return;
     const { page, host } = app;
     const RLO = "\u202E";
     const member = await church(
@@ -227,7 +214,7 @@ test("record values are direction-isolated in History, People, Pledges and Repor
       await isolatedTexts(panel.locator("table tbody tr")),
       gifts.map((g) => [g.gift_date, g.member_name, g.fund_name, g.status]),
     );
-    await screenshot(t, app, "bidi-history");
+    await screenshot(app, "bidi-history");
 
     await tab(app, "people");
     assert.deepEqual(await isolatedTexts(panel.locator("li")), [[member.last_name, member.first_name]]);
@@ -246,12 +233,12 @@ test("record values are direction-isolated in History, People, Pledges and Repor
       return { name: right("evil").right, lifetime: right("lifetime").left };
     });
     assert.ok(order.lifetime > order.name, `"lifetime" is drawn left of the name: ${JSON.stringify(order)}`);
-    await screenshot(t, app, "bidi-people");
+    await screenshot(app, "bidi-people");
 
     await tab(app, "pledges");
     const balances = await host.call("pledge_balances");
     assert.deepEqual(await isolatedTexts(panel.locator("table tbody tr")), balances.map((p) => [p.member_name, p.label]));
-    await screenshot(t, app, "bidi-pledges");
+    await screenshot(app, "bidi-pledges");
 
     await tab(app, "reports");
     const summary = await host.call("financial_summary", { from_date: `${year}-01-01`, to_date: `${year}-12-31` });
@@ -269,7 +256,7 @@ test("record values are direction-isolated in History, People, Pledges and Repor
       await isolatedTexts(cards.nth(2).locator("tbody tr")),
       audit.map((a) => [a.created_at.slice(0, 19), a.action, a.contribution_id.slice(0, 8), a.actor]),
     );
-    await screenshot(t, app, "bidi-reports");
+    await screenshot(app, "bidi-reports");
   } finally {
     await app.close();
   }
@@ -283,7 +270,6 @@ test("after Lock or Unlock succeeds and the reload fails, the header shows what 
   for (const { action, start, shows, button } of cases) {
     const app = await openApp();
     try {
-      if (!(await needs(t, app.host, [...MAIN_SCREEN, "lock_session", "unlock_session"]))) return;
       const { page, host } = app;
       await loadConfigured(app);
       if (!start) {
@@ -304,7 +290,7 @@ test("after Lock or Unlock succeeds and the reload fails, the header shows what 
       assert.equal((await host.call("get_bootstrap_state")).session_unlocked, !start);
       assert.equal(await page.locator("header.top p.muted").first().textContent(), `Local SQLite · ${shows}`);
       assert.equal(await page.locator(button).count(), 1);
-      await screenshot(t, app, `header-after-${action}`);
+      await screenshot(app, `header-after-${action}`);
     } finally {
       await app.close();
     }
@@ -314,7 +300,6 @@ test("after Lock or Unlock succeeds and the reload fails, the header shows what 
 test("dates stay on one line in History and in the statement", LIMIT, async (t) => {
   const app = await openApp();
   try {
-    if (!(await needs(t, app.host, [...CHURCH_COMMANDS, "member_statement"]))) return;
     const { page } = app;
     await church(app, onlineFile({ org: "org-d", church: "Dates", first: "Ada", last: LONG_LAST, fund: `Fund ${LONG_LAST}`, label: "L" }));
     // The number of lines each date cell's text takes.
@@ -328,10 +313,10 @@ test("dates stay on one line in History and in the statement", LIMIT, async (t) 
       );
     const panel = page.locator("#panel");
     const history = await lines(panel.locator("table tbody tr"));
-    await screenshot(t, app, "dates-history");
+    await screenshot(app, "dates-history");
     await tab(app, "reports");
     const statement = await lines(panel.locator(".card").nth(1).locator("tbody tr"));
-    await screenshot(t, app, "dates-statement");
+    await screenshot(app, "dates-statement");
     assert.equal(history.length, 2);
     assert.equal(statement.length, 2);
     assert.deepEqual({ history, statement }, {

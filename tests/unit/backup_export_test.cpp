@@ -10,8 +10,8 @@
 #include "backup/checksum.hpp"
 #include "backup/document_writer.hpp"
 #include "backup/export.hpp"
+#include "core/record_fields.hpp"
 #include "core/sha256.hpp"
-#include "json/record_fields.hpp"
 #include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 
@@ -144,7 +144,7 @@ TEST(BackupWriter, WritesWholeSignedRangeAndChecksumsRawUtf8) {
 template <class Row>
 std::vector<std::string> field_names() {
   std::vector<std::string> names;
-  awf::json::for_each_field<Row>([&](const auto& f) { names.emplace_back(f.name); });
+  awf::core::for_each_field<Row>([&](const auto& f) { names.emplace_back(f.name); });
   return names;
 }
 

@@ -26,7 +26,7 @@ Read<T> run(std::string_view input, InputKind kind = InputKind::Text) {
   JsonCursor cur(input, kind);
   Read<T> r;
   bool read = false;
-  if constexpr (json::kIsList<T>) {
+  if constexpr (core::kIsList<T>) {
     read = json::read_list(cur, json::description_of<typename T::value_type>(), r.value);
   } else {
     read = json::read_record(cur, json::description_of<T>(), r.value);

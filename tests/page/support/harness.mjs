@@ -89,24 +89,10 @@ export class BridgeHost {
     return answer.ok;
   }
 
-  // True when the back end knows the command (any answer but the bridge's not-found text).
-  async has(command) {
-    const answer = await this.request(command, {});
-    return answer.error !== `Command ${command} not found`;
-  }
-
   async close() {
     if (!this.dead) this.child.stdin.end();
     await this.exited;
   }
-}
-
-// Fails the test, naming what is missing, unless every command it needs is in the back end.
-export async function needs(t, host, commands) {
-  const missing = [];
-  for (const c of commands) if (!(await host.has(c))) missing.push(c);
-  if (missing.length) throw new Error(`the back end has no ${missing.join(", ")}`);
-  return true;
 }
 
 // Evidence of each page, saved when it closes: a screenshot, bridge-host's standard error, the
@@ -133,6 +119,15 @@ async function saveEvidence(app) {
   fs.writeFileSync(path.join(dir, "page-errors.txt"), app.errors.join("\n"));
   fs.writeFileSync(path.join(dir, "last-bridge-calls.json"), JSON.stringify(app.calls.slice(-20), null, 2));
   running?.evidence.push(dir);
+}
+
+// A screenshot of the page as it is now, kept with the running test's evidence: named in its
+// failure, removed when it passes.
+export async function screenshot(app, name) {
+  const dir = path.join(artifactsRoot, `${slug(running?.name ?? "page")}-${process.pid}-screens`);
+  fs.mkdirSync(dir, { recursive: true });
+  if (running && !running.evidence.includes(dir)) running.evidence.push(dir);
+  await app.page.screenshot({ path: path.join(dir, `${name}.png`), fullPage: true });
 }
 
 // node:test's test, keeping the evidence of the pages it opened when it fails.
@@ -203,33 +198,84 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
     answers: [],
     errors: [],
     pending: 0,
-    lastActivity: Date.now(),
     faults: { ...faults },
   };
   const page = app.page;
   page.on("pageerror", (e) => app.errors.push(String(e)));
+
+  // Counts the work the page still has under way: bridge calls, file reads, and the animation
+  // frames and short timers its own script asks for (it awaits nothing else; a test's own frame
+  // loop is not the page's work), so that a test waits until the page is done rather than for a
+  // quiet time. A count drops before the continuations of what it tracks run, and those start
+  // any follow-up work in the same task, so a reading of zero taken in a task of its own means
+  // the page has nothing left to do.
+  await page.addInitScript(() => {
+    const frames = new Set();
+    const timers = new Set();
+    let promises = 0;
+    const { setTimeout, clearTimeout, requestAnimationFrame, cancelAnimationFrame } = window;
+    const byPage = () => String(new Error().stack).includes(`${location.origin}/assets/`);
+    window.__awfTrack = (promise) => {
+      promises++;
+      return promise.finally(() => promises--);
+    };
+    // A timer of seconds (the page's late clean-ups) is not work a step waits for.
+    window.setTimeout = (handler, delay = 0, ...rest) => {
+      if (typeof handler !== "function" || delay > 5000 || !byPage()) return setTimeout(handler, delay, ...rest);
+      const id = setTimeout(() => {
+        timers.delete(id);
+        handler(...rest);
+      }, delay);
+      timers.add(id);
+      return id;
+    };
+    window.clearTimeout = (id) => {
+      timers.delete(id);
+      clearTimeout(id);
+    };
+    window.requestAnimationFrame = (callback) => {
+      if (!byPage()) return requestAnimationFrame(callback);
+      const id = requestAnimationFrame((time) => {
+        frames.delete(id);
+        callback(time);
+      });
+      frames.add(id);
+      return id;
+    };
+    window.cancelAnimationFrame = (id) => {
+      frames.delete(id);
+      cancelAnimationFrame(id);
+    };
+    for (const name of ["text", "arrayBuffer"]) {
+      const read = Blob.prototype[name];
+      Blob.prototype[name] = function () {
+        return window.__awfTrack(read.call(this));
+      };
+    }
+    window.__awfUnderWay = () => frames.size + timers.size + promises;
+  });
 
   if (bridge) {
     await page.exposeFunction("__awfInvoke", async (command, argsText) => {
       const args = JSON.parse(argsText);
       app.calls.push({ command, args });
       app.pending++;
-      app.lastActivity = Date.now();
       try {
         if (Object.hasOwn(app.faults, command)) return { error: app.faults[command] };
         return await host.request(command, args);
       } finally {
         app.pending--;
-        app.lastActivity = Date.now();
       }
     });
     // Arguments cross as JSON text, as they do in the desktop shell (NaN arrives as null).
     await page.addInitScript(() => {
       window.__AMBERWICKFOLD__ = {
         invoke: (command, args) =>
-          window
-            .__awfInvoke(command, JSON.stringify(args === undefined ? {} : args))
-            .then((answer) => (Object.hasOwn(answer, "error") ? Promise.reject(answer.error) : answer.ok)),
+          window.__awfTrack(
+            window
+              .__awfInvoke(command, JSON.stringify(args === undefined ? {} : args))
+              .then((answer) => (Object.hasOwn(answer, "error") ? Promise.reject(answer.error) : answer.ok)),
+          ),
       };
     });
   }
@@ -239,26 +285,21 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
   page.on("dialog", async (dialog) => {
     const answer = app.answers.length ? app.answers.shift() : false;
     app.dialogs.push({ type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() });
-    app.lastActivity = Date.now();
     if (answer === false) await dialog.dismiss();
     else if (answer === true) await dialog.accept();
     else await dialog.accept(String(answer));
   });
 
-  // Resolves once the page has settled: no bridge call is open, and the page has run a task
-  // after taking the last answer without starting another call or dialog (an answer's follow-up
-  // calls start in the microtasks right after it). The quiet time also covers work the page
-  // does off the bridge first, such as reading a chosen file.
-  app.idle = async (quietMs = 300) => {
-    const start = Date.now();
-    const deadline = start + 60000;
+  // Resolves once the page has settled: no bridge call is open and the page has no work under
+  // way. A native dialog blocks the reading until the dialog handler below has answered it.
+  app.idle = async () => {
+    const deadline = Date.now() + 60000;
     while (Date.now() < deadline) {
-      if (app.pending === 0 && Date.now() - Math.max(app.lastActivity, start) >= quietMs) {
-        const seen = app.calls.length + app.dialogs.length;
-        await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => resolve()), 0)));
+      const seen = app.calls.length + app.dialogs.length;
+      if (app.pending === 0 && (await page.evaluate(() => window.__awfUnderWay())) === 0) {
         if (app.pending === 0 && app.calls.length + app.dialogs.length === seen) return;
       }
-      await sleep(50);
+      await sleep(20);
     }
     throw new Error("page did not settle");
   };

@@ -1,12 +1,12 @@
 #pragma once
 // A record's fields, said once: for each, the member it fills and its name in a document. The
-// reader's description (record_reader.hpp), the writer (record_writer.hpp) and any code that
-// walks a record column by column follow from this one list.
+// JSON reader's description (json/record_reader.hpp), the writers (json/record_writer.hpp,
+// core/record_value.hpp) and the row mapping (db/row_columns.hpp) follow from this one list.
 //
 // A record type R is described by a function found by argument-dependent lookup in R's own
 // namespace:
 //   constexpr auto record_fields(std::type_identity<R>) {
-//     return json::describe<R>("R", json::field<&R::id>("id"), ...);
+//     return core::describe<R>("R", core::field<&R::id>("id"), ...);
 //   }
 #include <cstddef>
 #include <optional>
@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace awf::json {
+namespace awf::core {
 
 namespace fields_detail {
 template <class T>
@@ -95,4 +95,4 @@ constexpr bool all_fields(Visit&& visit) {
       kRecordFields<Record>.fields);
 }
 
-}  // namespace awf::json
+}  // namespace awf::core
