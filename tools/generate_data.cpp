@@ -225,7 +225,7 @@ Status write_rows(db::Connection& conn, Rng& rng, const DataSize& size) {
 Status generate_church_data(AppState& state, const DataSize& size, std::uint64_t seed) {
   const bridge::Reply setup =
       answer_request(state, "setup_church", {{"name", "Grace Fellowship"}, {"admin_pin", kGeneratedPin}});
-  if (!setup.ok) return fail(setup.error);
+  if (!setup.ok()) return fail(setup.error());
   Rng rng(seed);
   AWF_TRY_ASSIGN(auto conn, state.lock_db());
   return write_rows(*conn, rng, size);

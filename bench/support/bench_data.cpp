@@ -101,7 +101,7 @@ std::unique_ptr<AppState> open_church() { return open_state(bench_data().church_
 
 nlohmann::ordered_json call(AppState& state, const char* command, const nlohmann::json& args) {
   bridge::Reply reply = answer_request(state, command, args);
-  if (!reply.ok) die(std::string(command) + ": " + reply.error);
+  if (!reply.ok()) die(std::string(command) + ": " + reply.error());
   return bridge::reply_value(reply);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -123,23 +122,12 @@ Status write_encrypted_backup(db::Connection& conn, const std::string& church_na
   if (core::count_chars(password) < kMinPasswordChars) return fail(kShortPasswordText);
   std::array<std::uint8_t, kBackupSaltBytes> salt{};
   std::array<std::uint8_t, kGcmNonceBytes> nonce{};
-  const Status salt_made = core::fill_random(salt);
-  // Argon2id runs on another core while the document is written; a failure of the document is
-  // still the one reported first.
-  std::future<Result<BackupKey>> key_job;
-  if (salt_made.ok()) {
-    key_job = std::async(std::launch::async, [&] { return derive_backup_key(password, as_chars(salt)); });
-  }
   std::string plaintext;
   plaintext.reserve(document_size_guess(conn));
-  const Status written =
-      write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, plaintext);
-  std::optional<Result<BackupKey>> key;
-  if (key_job.valid()) key = key_job.get();
-  AWF_TRY(written);
-  AWF_TRY(salt_made);
+  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, plaintext));
+  AWF_TRY(core::fill_random(salt));
   AWF_TRY(core::fill_random(nonce));
-  if (!key->ok()) return std::move(*key).take_error();
+  AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, as_chars(salt)));
 
   EncryptedBackupEnvelope envelope;
   envelope.format = kEncryptedFormat;
@@ -149,16 +137,14 @@ Status write_encrypted_backup(db::Connection& conn, const std::string& church_na
   envelope.nonce_b64 = core::base64_encode(as_chars(nonce));
   const std::string head = envelope_parts(envelope, form).head;
   {
-    // The plaintext's checksum is taken on another core while it is sealed; the ciphertext goes
-    // piece by piece into the Base64 in the reply, never held whole.
-    std::future<std::string> checksum_job = std::async(std::launch::async, [&] { return core::sha256_hex(plaintext); });
+    // The ciphertext goes piece by piece into the Base64 in the reply, never held whole.
+    envelope.plaintext_checksum_sha256 = core::sha256_hex(plaintext);
     const std::size_t start = out.size();
     out.reserve(start + 2 * head.size() + (plaintext.size() + kGcmTagBytes + 2) / 3 * 4 + 256);
     out.append(head);
     Base64Stream base64(out);
     const bool sealed =
-        aes256_gcm_seal_to((*key)->bytes(), nonce, plaintext, [&](std::string_view piece) { base64.add(piece); });
-    envelope.plaintext_checksum_sha256 = checksum_job.get();
+        aes256_gcm_seal_to(key.bytes(), nonce, plaintext, [&](std::string_view piece) { base64.add(piece); });
     if (!sealed) {
       out.resize(start);
       return fail(kEncryptionFailedText);

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "bridge/early_replies.hpp"
 #include "bridge/request_text.hpp"
 
 namespace awf {
@@ -33,31 +32,14 @@ std::string answer_request_text(AppState& state, std::string_view request_json) 
   return answer_request_text(state, request_json, {});
 }
 
-namespace {
-
-std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release,
-                                bridge::EarlyReplies* early) {
+std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release) {
   std::optional<bridge::Request> request = bridge::read_request_text(request_json);
   if (release) release();
   if (!request) {
     return bridge::reply_envelope_text(
         bridge::Reply::rejection("A request is a JSON object {\"command\": NAME, \"args\": {...}}."));
   }
-  if (early != nullptr) {
-    if (std::optional<std::string> envelope = early->take(request->command)) return *std::move(envelope);
-  }
   return bridge::reply_envelope_text(answer_request(state, request->command, request->args));
-}
-
-}  // namespace
-
-std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release) {
-  return answer_request_text(state, request_json, release, nullptr);
-}
-
-std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release,
-                                bridge::EarlyReplies& early) {
-  return answer_request_text(state, request_json, release, &early);
 }
 
 }  // namespace awf

@@ -15,10 +15,6 @@
 
 namespace awf {
 
-namespace bridge {
-class EarlyReplies;
-}
-
 // Answers a command of the table; std::nullopt for a name the table does not hold. Anything a
 // body throws becomes a rejection. `table` is the program's own; tests may give another.
 std::optional<bridge::Reply> dispatch_command(AppState& state, std::string_view name, const nlohmann::json& args,
@@ -35,10 +31,5 @@ std::string answer_request_text(AppState& state, std::string_view request_json);
 // command runs: the caller then lets go of the text, so a backup of many megabytes is held once,
 // as its argument, for the command's whole duration rather than twice.
 std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release);
-
-// As above, answering from `early` a request of a command whose answer it read early and that
-// still holds.
-std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release,
-                                bridge::EarlyReplies& early);
 
 }  // namespace awf

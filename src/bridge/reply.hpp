@@ -1,8 +1,11 @@
 #pragma once
-// One answer to a page request: a JSON value (null for a body without one) or a rejection text.
+// One answer to a page request: a JSON value (null for a body without one), a rejection text,
+// or the whole reply text as the body wrote it.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "bridge/reply_records.hpp"
 #include "core/result.hpp"
@@ -10,19 +13,35 @@
 
 namespace awf::bridge {
 
-struct Reply {
-  bool ok = true;
-  nlohmann::ordered_json value;  // meaningful when ok and `envelope` is empty
-  std::string error;             // meaningful when !ok
-  std::string envelope;          // when not empty: the whole reply text, written by the body
+class Reply {
+ public:
+  struct Rejection {
+    std::string text;
+  };
+  using Answer = std::variant<nlohmann::ordered_json, Rejection, json::OkEnvelope>;
 
-  static Reply value_of(nlohmann::ordered_json v) { return Reply{true, std::move(v), {}, {}}; }
-  static Reply rejection(std::string text) { return Reply{false, nullptr, std::move(text), {}}; }
-  static Reply written(json::OkEnvelope e) { return Reply{true, nullptr, {}, std::move(e.text)}; }
+  static Reply value_of(nlohmann::ordered_json v) {
+    return Reply(Answer(std::in_place_type<nlohmann::ordered_json>, std::move(v)));
+  }
+  static Reply rejection(std::string text) {
+    return Reply(Answer(std::in_place_type<Rejection>, Rejection{std::move(text)}));
+  }
+  static Reply written(json::OkEnvelope e) { return Reply(Answer(std::in_place_type<json::OkEnvelope>, std::move(e))); }
+
+  bool ok() const { return !std::holds_alternative<Rejection>(answer_); }
+  // The rejection text; empty for an answer that is not a rejection.
+  const std::string& error() const;
+  const Answer& answer() const { return answer_; }
+  Answer& answer() { return answer_; }
+
+ private:
+  explicit Reply(Answer answer) : answer_(std::move(answer)) {}
+  Answer answer_;
 };
 
 // A body's Result as an answer: void -> null, text -> JSON string, a written envelope as it is,
-// a list of described records written straight into its text, other records via their to_json.
+// a list of described records written straight into its text, anything else as its nlohmann
+// value (a described record through its description).
 template <class T>
 Reply to_reply(Result<T>&& result) {
   if (!result.ok()) return Reply::rejection(result.error());

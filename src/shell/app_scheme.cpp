@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,35 @@ void finish_not_found(WebKitURISchemeRequest* request, const char* uri) {
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
+struct Served {
+  const std::string* policy;
+  std::shared_ptr<HeldReplies> replies;
+};
+
+void free_served(gpointer served) { std::unique_ptr<Served> owned(static_cast<Served*>(served)); }
+
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, const char* mime_type, const std::string& policy) {
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  auto response = adopt(webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes))));
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), mime_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* policy = static_cast<const std::string*>(user_data);
+  const auto* served = static_cast<const Served*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::string_view path = webkit_uri_scheme_request_get_path(request);
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
 
+  if (HeldReplies::is_reply_path(path)) {
+    g_autoptr(GBytes) reply = served->replies->take(path);
+    if (reply == nullptr) return finish_not_found(request, uri);
+    return finish_with(request, reply, "application/octet-stream", *served->policy);
+  }
   const EmbeddedAsset* asset = find_asset(path);
   if (asset == nullptr) {
     finish_not_found(request, uri);
@@ -35,23 +59,15 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
     return;
   }
 
-  const auto length = static_cast<gint64>(body->size());
   g_autoptr(GBytes) bytes = g_bytes_new(body->data(), body->size());
-  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  auto response = adopt(webkit_uri_scheme_response_new(stream, length));
-  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  finish_with(request, bytes, asset->mime_type, *served->policy);
 }
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const std::string& policy) {
-  webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app_request, const_cast<std::string*>(&policy),
-                                         nullptr);
+void register_app_scheme(WebKitWebContext* context, const std::string& policy, std::shared_ptr<HeldReplies> replies) {
+  auto served = std::make_unique<Served>(Served{&policy, std::move(replies)});
+  webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app_request, served.release(), free_served);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);

@@ -1,8 +1,12 @@
 #include "shell/page_bridge.hpp"
 
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "bridge/dispatch.hpp"
+#include "bridge/page_reply.hpp"
 #include "bridge/reply.hpp"
 #include "shell/config.hpp"
 
@@ -12,14 +16,27 @@ namespace {
 constexpr const char* kHandlerName = "invoke";
 constexpr const char* kPageOnly[] = {"app://localhost/*", nullptr};
 
+// Above this size a reply is fetched by the page (see held_replies.hpp) rather than sent as a
+// string: a JavaScript string made here costs two bytes a character for any non-ASCII text and
+// is copied again on its way through the message channel.
+constexpr std::size_t kFetchedReplyBytes = 64 * 1024;
+
 // Injected before any page script runs. Rejections carry the error text itself (a string),
 // never an Error object, so the page can show it unchanged. Both directions carry JSON text
 // rather than structured values: the message channel does not keep an object's key order, and
-// the page must see result keys in the order they were written.
+// the page must see result keys in the order they were written. A large reply arrives as the
+// path to fetch it from instead ("/…" rather than "{…}"): a ".txt" path holds a string result's
+// own text, taken as it is (a leading byte order mark included), a ".json" path the envelope.
 constexpr const char* kInvokeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.invoke;
   if (!handler) return;
+  const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
   const text = (error) => String(error !== null && typeof error === "object" && "message" in error ? error.message : error);
+  const fetched = async (path) => {
+    const response = await fetch(path);
+    if (!response.ok) throw "The reply could not be read.";
+    return decoder.decode(await response.arrayBuffer());
+  };
   const invoke = (command, args = {}) => {
     let sent;
     try {
@@ -28,12 +45,14 @@ constexpr const char* kInvokeScript = R"JS((() => {
       return Promise.reject(text(error));
     }
     return sent.then(
-      (reply) => {
-        const envelope = JSON.parse(reply);
+      async (reply) => {
+        if (reply.startsWith("/") && reply.endsWith(".txt")) return await fetched(reply);
+        const envelope = JSON.parse(reply.startsWith("/") ? await fetched(reply) : reply);
         if ("error" in envelope) throw envelope.error;
         return envelope.ok;
       },
-      (error) => { throw text(error); });
+      (error) => { throw text(error); })
+      .catch((error) => { throw typeof error === "string" ? error : text(error); });
   };
   Object.defineProperty(window, "__AMBERWICKFOLD__", {
     value: Object.freeze({ invoke }),
@@ -57,7 +76,8 @@ std::string rejection_envelope(std::string text) {
 
 }  // namespace
 
-PageBridge::PageBridge(WebKitUserContentManager* manager) : manager_(retain(manager)) {
+PageBridge::PageBridge(WebKitUserContentManager* manager, std::shared_ptr<HeldReplies> replies)
+    : manager_(retain(manager)), replies_(std::move(replies)) {
   g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(kInvokeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPageOnly, nullptr);
@@ -73,8 +93,17 @@ PageBridge::~PageBridge() {
 }
 
 std::string PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
-  if (state_ == nullptr || early_ == nullptr) return rejection_envelope("The program is still starting; try again.");
-  return answer_request_text(*state_, message_json, release, *early_);
+  if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
+  return answer_request_text(*state_, message_json, release);
+}
+
+std::string PageBridge::reply_text(std::string envelope) {
+  if (envelope.size() < kFetchedReplyBytes) return envelope;
+  if (std::optional<std::string> text = bridge::ok_string_text(envelope)) {
+    std::string().swap(envelope);
+    return replies_->hold(*std::move(text), true);
+  }
+  return replies_->hold(std::move(envelope), false);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -103,7 +132,13 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   } catch (...) {
     envelope = R"({"error":"The request could not be answered."})";
   }
-  g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
+  std::string sent;
+  try {
+    sent = static_cast<PageBridge*>(self)->reply_text(std::move(envelope));
+  } catch (...) {
+    sent = R"({"error":"The request could not be answered."})";
+  }
+  g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(message), sent.c_str());
   webkit_script_message_reply_return_value(reply, value);
   return TRUE;
 }

@@ -6,19 +6,21 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/app_state.hpp"
-#include "bridge/early_replies.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/held_replies.hpp"
 
 namespace awf::shell {
 
 class PageBridge {
  public:
-  // Adds the invoke script and the handler to `manager`.
-  explicit PageBridge(WebKitUserContentManager* manager);
+  // Adds the invoke script and the handler to `manager`; large replies are held in `replies`,
+  // which the app scheme serves.
+  PageBridge(WebKitUserContentManager* manager, std::shared_ptr<HeldReplies> replies);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -27,25 +29,24 @@ class PageBridge {
   // without running anything. `view` must outlive the bridge's use.
   void answer_only_for(WebKitWebView* view) { view_ = view; }
 
-  // Requests are served from here on, with the answers `early` read ahead; before it they are
-  // refused (the page is loaded only after the setup hook, so none should arrive).
-  void serve(AppState& state, bridge::EarlyReplies& early) {
-    state_ = &state;
-    early_ = &early;
-  }
+  // Requests are served from here on; before it they are refused (the page is loaded only after
+  // the setup hook, so none should arrive).
+  void serve(AppState& state) { state_ = &state; }
 
   // One request message (the JSON of {command, args}) to one reply envelope text; `release`
   // is called once the request has been read out of the message (see answer_request_text).
   std::string answer(std::string_view message_json, const std::function<void()>& release = {});
 
  private:
+  // What the page is sent for `envelope`: the envelope itself, or the path it fetches it from.
+  std::string reply_text(std::string envelope);
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
 
   GObjectPtr<WebKitUserContentManager> manager_;
+  std::shared_ptr<HeldReplies> replies_;
   gulong handler_id_ = 0;
   AppState* state_ = nullptr;
-  bridge::EarlyReplies* early_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
 

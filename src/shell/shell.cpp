@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge/early_replies.hpp"
 #include "shell/config.hpp"
 #include "shell/setup_hook.hpp"
 #include "shell/window.hpp"
@@ -16,9 +15,6 @@ namespace awf::shell {
 namespace {
 
 constexpr int kStartupFailure = 101;
-
-// The page's first reads that take long on a large church, as its script sends them at load.
-constexpr const char* kEarlyReads[] = {"list_members", "pledge_balances"};
 
 // One run of the program: the configuration, the window and the shared state.
 class Program {
@@ -49,10 +45,7 @@ class Program {
     if (!state) return stop("Failed to setup app: error encountered during setup hook: " + state.error());
     state_ = std::move(state).value();
 
-    // The page's first large reads start now, while the web process starts and loads the page.
-    early_ = std::make_unique<bridge::EarlyReplies>(
-        *state_, std::vector<std::string>(std::begin(kEarlyReads), std::end(kEarlyReads)));
-    window_->show_page(*state_, *early_);
+    window_->show_page(*state_);
   }
 
   void stop(const std::string& message) {
@@ -63,7 +56,6 @@ class Program {
 
   ShellConfig config_;
   std::unique_ptr<AppState> state_;  // outlives the window that serves requests from it
-  std::unique_ptr<bridge::EarlyReplies> early_;
   std::unique_ptr<MainWindow> window_;
   int exit_status_ = 0;
 };

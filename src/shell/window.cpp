@@ -16,11 +16,12 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
   // Ephemeral: the page keeps nothing between runs, so the web view stores nothing on disk.
   self->context_ = adopt(webkit_web_context_new_ephemeral());
   if (!self->context_) return fail("could not create the web view context");
-  register_app_scheme(self->context_.get(), policy);
+  auto replies = std::make_shared<HeldReplies>();
+  register_app_scheme(self->context_.get(), policy, replies);
 
   self->content_ = adopt(webkit_user_content_manager_new());
   if (!self->content_) return fail("could not create the web view's content manager");
-  self->bridge_ = std::make_unique<PageBridge>(self->content_.get());
+  self->bridge_ = std::make_unique<PageBridge>(self->content_.get(), std::move(replies));
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(),
                                             "user-content-manager", self->content_.get(), nullptr));
@@ -53,8 +54,8 @@ MainWindow::~MainWindow() {
   }
 }
 
-void MainWindow::show_page(AppState& state, bridge::EarlyReplies& early) {
-  bridge_->serve(state, early);
+void MainWindow::show_page(AppState& state) {
+  bridge_->serve(state);
   const std::string uri = std::string(kAppOrigin) + config_.entry;
   webkit_web_view_load_uri(view_, uri.c_str());
   gtk_widget_grab_focus(GTK_WIDGET(view_));

@@ -26,7 +26,7 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   // Serves page requests from `state` and loads the entry document.
-  void show_page(AppState& state, bridge::EarlyReplies& early);
+  void show_page(AppState& state);
 
  private:
   struct Private {

@@ -47,8 +47,8 @@ bridge::Reply import(TestApp& app, const std::string& text, bool replace) {
 
 void expect_imported(TestApp& app, const std::string& text, bool replace) {
   const bridge::Reply reply = import(app, text, replace);
-  ASSERT_TRUE(reply.ok) << reply.error;
-  EXPECT_TRUE(reply.value.is_null());
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_TRUE(bridge::reply_value(reply).is_null());
 }
 
 TEST(BackupImport, ExportThenImportReproducesEveryTable) {
@@ -169,8 +169,8 @@ TEST(BackupImport, FailingRowLeavesTheDatabaseExactlyAsItWas) {
       BackupData data = good;
       c.spoil(data);
       const bridge::Reply reply = import(app, plain_document(data), replace);
-      EXPECT_FALSE(reply.ok);
-      EXPECT_EQ(reply.error, c.error);
+      EXPECT_FALSE(reply.ok());
+      EXPECT_EQ(reply.error(), c.error);
       EXPECT_EQ(app.dump_tables(), before);
     }
   }
@@ -226,8 +226,8 @@ TEST(BackupImport, RowsAreWrittenInTableOrderWhateverTheListOrder) {
         SCOPED_TRACE(std::string(c.name) + (replace ? " (replace)" : " (merge)") +
                      (layout == text ? "" : ", lists reversed"));
         const bridge::Reply reply = import(app, layout, replace);
-        EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(reply.error, c.error);
+        EXPECT_FALSE(reply.ok());
+        EXPECT_EQ(reply.error(), c.error);
         EXPECT_EQ(app.dump_tables(), before);
       }
     }
@@ -276,8 +276,8 @@ TEST(BackupImport, LargeImportsEndWithTheSchemaAndStatisticsTheyBeganWith) {
 
     const std::string before = app.dump_tables();
     const bridge::Reply reply = import(app, plain_document(spoilt), replace);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.error, "CHECK constraint failed: amount_cents > 0");
+    EXPECT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "CHECK constraint failed: amount_cents > 0");
     EXPECT_EQ(app.dump_tables(), before);
     EXPECT_EQ(app.dump_schema(), schema);
   }
@@ -422,7 +422,7 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
     SCOPED_TRACE(c.name);
     const bridge::Reply reply = import(target, c.rewrite(ojson::parse(text)), true);
     if (c.error.empty()) {
-      ASSERT_TRUE(reply.ok) << reply.error;
+      ASSERT_TRUE(reply.ok()) << reply.error();
       EXPECT_EQ(dump_records(target), dump_records(source));
       ASSERT_TRUE(target.raw_db()
                       .execute_batch("DELETE FROM contribution_audit; DELETE FROM contributions;"
@@ -430,8 +430,8 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
                                      "DELETE FROM funds WHERE id = 'fund_build';")
                       .ok());
     } else {
-      EXPECT_FALSE(reply.ok);
-      EXPECT_EQ(reply.error, c.error);
+      EXPECT_FALSE(reply.ok());
+      EXPECT_EQ(reply.error(), c.error);
     }
     EXPECT_EQ(target.dump_tables(), before);
   }
@@ -462,7 +462,7 @@ TEST(BackupImport, NeedsAnUnlockedSessionBeforeTheTextIsRead) {
   expect_imported(app, plain_document(BackupData{}), true);
   app.clock().advance(std::chrono::nanoseconds(1));
   const std::string before = app.dump_tables();
-  EXPECT_EQ(import(app, text, true).error, locked);
+  EXPECT_EQ(import(app, text, true).error(), locked);
   EXPECT_EQ(app.dump_tables(), before);
 }
 

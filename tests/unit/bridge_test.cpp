@@ -56,8 +56,9 @@ TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
   const std::string good = R"("text":"t","big":-9223372036854775808,"small":2147483647,"flag":true)";
 
   auto ok = run("{" + good + R"(,"opt":null,"Text":"ignored"})");
-  ASSERT_TRUE(ok.ok) << ok.error;
-  EXPECT_EQ(ok.value.dump(), R"({"text":"t","big":-9223372036854775808,"small":2147483647,"flag":true,"opt":null})");
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(bridge::reply_value(ok).dump(),
+            R"({"text":"t","big":-9223372036854775808,"small":2147483647,"flag":true,"opt":null})");
 
   struct Case {
     std::string args;
@@ -94,8 +95,8 @@ TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
   };
   for (const Case& c : cases) {
     const bridge::Reply reply = run(c.args);
-    EXPECT_FALSE(reply.ok) << c.args;
-    EXPECT_EQ(reply.error, c.want) << c.args;
+    EXPECT_FALSE(reply.ok()) << c.args;
+    EXPECT_EQ(reply.error(), c.want) << c.args;
   }
 }
 
@@ -120,11 +121,11 @@ TEST(Bridge, ExceptionInABodyBecomesARejection) {
   TestApp app;
   const auto boom = dispatch_command(app.state(), "boom", nlohmann::json::object(), kProbeTable);
   ASSERT_TRUE(boom.has_value());
-  EXPECT_FALSE(boom->ok);
-  EXPECT_EQ(boom->error, "Unexpected error in command boom: kaput");
+  EXPECT_FALSE(boom->ok());
+  EXPECT_EQ(boom->error(), "Unexpected error in command boom: kaput");
   const auto odd = dispatch_command(app.state(), "odd", nlohmann::json::object(), kProbeTable);
   ASSERT_TRUE(odd.has_value());
-  EXPECT_EQ(odd->error, "Unexpected error in command odd.");
+  EXPECT_EQ(odd->error(), "Unexpected error in command odd.");
 }
 
 TEST(Bridge, ExceptionWhileTheDatabaseIsHeldRollsBackAndLeavesItUsable) {
@@ -132,7 +133,7 @@ TEST(Bridge, ExceptionWhileTheDatabaseIsHeldRollsBackAndLeavesItUsable) {
   app.setup_and_unlock();
   const auto thrown = dispatch_command(app.state(), "mid_write", nlohmann::json::object(), kProbeTable);
   ASSERT_TRUE(thrown.has_value());
-  EXPECT_EQ(thrown->error, "Unexpected error in command mid_write: std::bad_alloc");
+  EXPECT_EQ(thrown->error(), "Unexpected error in command mid_write: std::bad_alloc");
   EXPECT_EQ(app.ok("list_households"), nlohmann::ordered_json::array());
   app.ok("create_household", {{"name", "Smith"}});
   EXPECT_EQ(app.text("SELECT group_concat(name) FROM households"), "Smith");

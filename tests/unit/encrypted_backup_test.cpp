@@ -144,8 +144,8 @@ TEST(EncryptedBackup, RoundTripsThroughBothCommands) {
     TestApp target;
     unlock(target);
     const bridge::Reply reply = import(target, envelope, kPassword, replace);
-    ASSERT_TRUE(reply.ok) << reply.error;
-    EXPECT_TRUE(reply.value.is_null());
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(bridge::reply_value(reply).is_null());
     EXPECT_EQ(target.dump_tables(), source.dump_tables());
   }
 }
@@ -175,8 +175,8 @@ TEST(EncryptedBackup, PasswordNeedsEightCharacters) {
   const std::string envelope = export_envelope(app, "12345678");
   unlock(app);
   const bridge::Reply reply = import(app, envelope, "12345678");
-  EXPECT_TRUE(reply.ok) << reply.error;
-  EXPECT_EQ(import(app, envelope, "1234567").error, kDecryptionFailed);
+  EXPECT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(import(app, envelope, "1234567").error(), kDecryptionFailed);
 }
 
 TEST(EncryptedBackup, ExportFailsWithTheDatabaseText) {
@@ -265,7 +265,7 @@ TEST(EncryptedBackup, RefusesMalformedEnvelopesInCheckOrder) {
        "salt is too short"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(import(app, c.envelope).error, c.want) << c.envelope;
+    EXPECT_EQ(import(app, c.envelope).error(), c.want) << c.envelope;
   }
   EXPECT_EQ(app.dump_tables(), before);
 }
@@ -287,7 +287,7 @@ TEST(EncryptedBackup, AcceptsEveryReadableFormOfTheEnvelope) {
   unlock(app);
   for (const std::string& text : variants) {
     const bridge::Reply reply = import(app, text);
-    EXPECT_TRUE(reply.ok) << reply.error << "\n" << text;
+    EXPECT_TRUE(reply.ok()) << reply.error() << "\n" << text;
   }
 }
 
@@ -328,13 +328,13 @@ TEST(EncryptedBackup, AuthenticationFailuresGiveTheDecryptionText) {
   unlock(target);
   const std::string before = target.dump_tables();
   for (const Case& c : cases) {
-    EXPECT_EQ(import(target, c.envelope, c.password).error, kDecryptionFailed) << c.what;
+    EXPECT_EQ(import(target, c.envelope, c.password).error(), kDecryptionFailed) << c.what;
   }
   // A nonce of the wrong length decodes, but is refused once the key has been derived.
-  EXPECT_EQ(import(target, with([&](auto& e) { e.nonce_b64 = core::base64_encode(std::string(16, 'n')); })).error,
+  EXPECT_EQ(import(target, with([&](auto& e) { e.nonce_b64 = core::base64_encode(std::string(16, 'n')); })).error(),
             "Invalid nonce.");
   EXPECT_EQ(target.dump_tables(), before);
-  EXPECT_TRUE(import(target, envelope).ok);
+  EXPECT_TRUE(import(target, envelope).ok());
 }
 
 TEST(EncryptedBackup, ChecksTheDecryptedDocumentBeforeImportingIt) {
@@ -378,7 +378,7 @@ TEST(EncryptedBackup, ChecksTheDecryptedDocumentBeforeImportingIt) {
       {"row refused", sealed_text(plain_document(bad_row)), "CHECK constraint failed: amount_cents > 0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(import(app, c.envelope).error, c.want) << c.what;
+    EXPECT_EQ(import(app, c.envelope).error(), c.want) << c.what;
     EXPECT_EQ(app.dump_tables(), before) << c.what;
   }
 }
@@ -391,7 +391,7 @@ TEST(EncryptedBackup, InvalidUtf8InASkippedValueStillImports) {
   TestApp app;
   unlock(app);
   const bridge::Reply reply = import(app, sealed_text(document));
-  ASSERT_TRUE(reply.ok) << reply.error;
+  ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(app.text("SELECT name FROM households WHERE id = 'h9'"), "Lee");
 }
 
@@ -399,8 +399,8 @@ TEST(EncryptedBackup, ImportNeedsAnUnlockedSession) {
   const std::string envelope = sealed_text(plain_document({{{"h9", "Lee", "c", "u"}}, {}, {}, {}, {}, {}}));
   TestApp app;
   const std::string before = app.dump_tables();
-  EXPECT_EQ(import(app, "not even json").error, "Unlock with admin PIN to import.");
-  EXPECT_EQ(import(app, envelope).error, "Unlock with admin PIN to import.");
+  EXPECT_EQ(import(app, "not even json").error(), "Unlock with admin PIN to import.");
+  EXPECT_EQ(import(app, envelope).error(), "Unlock with admin PIN to import.");
 
   unlock(app);
   {
@@ -409,11 +409,11 @@ TEST(EncryptedBackup, ImportNeedsAnUnlockedSession) {
     (*session)->unlocked_until = app.clock().now();
   }
   app.clock().advance(1ns);
-  EXPECT_EQ(import(app, envelope).error, "Unlock with admin PIN to import.");
+  EXPECT_EQ(import(app, envelope).error(), "Unlock with admin PIN to import.");
   EXPECT_EQ(app.dump_tables(), before);
 
   app.clock().advance(-1ns);  // at the very instant the session still counts as unlocked
-  EXPECT_TRUE(import(app, envelope).ok);
+  EXPECT_TRUE(import(app, envelope).ok());
 }
 
 TEST(EncryptedBackup, AnExceptionWhileALockIsHeldLeavesBothCommandsWorking) {
@@ -422,9 +422,9 @@ TEST(EncryptedBackup, AnExceptionWhileALockIsHeldLeavesBothCommandsWorking) {
   app.throw_holding_db_lock();
   const std::string envelope = app.ok("export_backup_encrypted", {{"password", kPassword}}).get<std::string>();
   app.throw_holding_session_lock();
-  EXPECT_EQ(import(app, envelope).error, "Unlock with admin PIN to import.");
+  EXPECT_EQ(import(app, envelope).error(), "Unlock with admin PIN to import.");
   app.ok("unlock_session", {{"admin_pin", "123456"}});
-  EXPECT_TRUE(import(app, envelope).ok);
+  EXPECT_TRUE(import(app, envelope).ok());
 }
 
 TEST(EncryptedBackup, BridgeRefusesMissingOrIllTypedArguments) {

@@ -59,8 +59,8 @@ TEST(FuzzRegressions, BackupReaderInputsAreImportedOrRefused) {
   app.setup_and_unlock();
   for (const std::string& input : inputs_of("backup_reader_fuzz")) {
     const bridge::Reply reply = app.call("import_backup", {{"backup_json", input}, {"replace", false}});
-    if (!reply.ok) {
-      EXPECT_FALSE(reply.error.empty());
+    if (!reply.ok()) {
+      EXPECT_FALSE(reply.error().empty());
     }
   }
 }
@@ -69,8 +69,8 @@ TEST(FuzzRegressions, OnlinePreviewInputsGiveAPreviewOrAnError) {
   TestApp app;
   for (const std::string& input : inputs_of("online_preview_fuzz")) {
     const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", input}});
-    if (!reply.ok) {
-      EXPECT_FALSE(reply.error.empty());
+    if (!reply.ok()) {
+      EXPECT_FALSE(reply.error().empty());
     }
   }
 }

@@ -274,7 +274,7 @@ TEST_F(OnlinePreviewTest, ReaderAcceptsExactlyStrictJson) {
          {org(R"("settings":)" + v), org(R"("households":[)" + v + "]"),
           org(R"("contributionBatches":[{"contributions":[{"amountCents":)" + v + "}]}]"), org(R"("name":)" + v)}) {
       const bridge::Reply reply = app.call("preview_online_import", {{"backup_json", text}});
-      EXPECT_EQ(!reply.ok && reply.error == "Invalid JSON.", !strict) << text << " -> " << reply.error;
+      EXPECT_EQ(!reply.ok() && reply.error() == "Invalid JSON.", !strict) << text << " -> " << reply.error();
     }
   }
 }

@@ -28,7 +28,7 @@ void expect_first_load_works(TestApp& app) {
   };
   for (const auto& [command, args] : requests) {
     const bridge::Reply reply = app.call(command, args);
-    EXPECT_TRUE(reply.ok) << command << ": " << reply.error;
+    EXPECT_TRUE(reply.ok()) << command << ": " << reply.error();
   }
 }
 
@@ -163,10 +163,10 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
         app.ok("create_member", {{"first_name", "Ann"}, {"last_name", "Smith"}})["id"].get<std::string>();
     const bridge::Reply reply = c.act(app, member);
     if (c.refused.empty()) {
-      EXPECT_TRUE(reply.ok) << reply.error;
+      EXPECT_TRUE(reply.ok()) << reply.error();
     } else {
-      EXPECT_FALSE(reply.ok);
-      EXPECT_EQ(reply.error, c.refused);
+      EXPECT_FALSE(reply.ok());
+      EXPECT_EQ(reply.error(), c.refused);
     }
     expect_first_load_works(app);
   }

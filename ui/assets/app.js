@@ -132,6 +132,18 @@ function el(tag, props = {}, ...children) {
   return node;
 }
 
+const HTML_ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\r": "&#13;" };
+
+// A value as HTML text that reads back as exactly that value (a carriage return included, which
+// the parser would otherwise turn into a line feed).
+function escapeHtml(value) {
+  return String(value ?? "").replace(/[&<>"'\r]/g, (c) => HTML_ESCAPES[c]);
+}
+
+function hasNul(value) {
+  return typeof value === "string" && value.includes("\u0000");
+}
+
 // A value from the records, isolated so that its writing direction (or a stray override
 // character in it) cannot reorder the text around it.
 function isolated(value) {
@@ -156,8 +168,19 @@ function table(headings, rows) {
   );
 }
 
+// The member options last built, cloned while the member list names the same members in the
+// same order: a church's ten thousand options are then copied by the engine, not built again.
+const memberOptionsMade = { key: null, options: null };
+
 function memberOptions() {
-  return held.members.map((m) => el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+  const key = held.members.map((m) => `${m.id}\u0000${m.last_name}\u0000${m.first_name}`).join("\u0001");
+  if (key !== memberOptionsMade.key) {
+    const options = document.createDocumentFragment();
+    for (const m of held.members) options.append(el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
+    memberOptionsMade.key = key;
+    memberOptionsMade.options = options;
+  }
+  return memberOptionsMade.options.cloneNode(true);
 }
 
 function fundOptions(funds) {
@@ -384,10 +407,11 @@ async function drawPanel(key) {
   }
 }
 
-// After a change: reload (which draws Giving), then the action's own panel.
+// After a change: reload (which draws Giving), then the action's own panel; Giving is not
+// drawn a second time, so its calls are not sent twice.
 async function afterChange(key) {
   await reload();
-  await drawPanel(key);
+  if (key !== "giving") await drawPanel(key);
 }
 
 // ---- Giving ----
@@ -531,22 +555,34 @@ async function drawPeople(panel) {
       await afterChange("people");
     });
   });
-  const list = el(
-    "ul",
-    {},
-    held.members.map((m) =>
-      el(
-        "li",
-        {},
-        isolated(m.last_name),
-        ", ",
-        isolated(m.first_name),
-        ` — lifetime ${money(m.giving_total_cents)}`,
-        " ",
-        el("button", { type: "button", onclick: () => onEditName(m) }, "Edit name"),
-      ),
-    ),
-  );
+  // One handler for the whole list; each button names its member by position in this list.
+  const members = held.members;
+  const list = el("ul", { class: "member-list" });
+  const item = (m, index) => [
+    isolated(m.last_name),
+    ", ",
+    isolated(m.first_name),
+    ` — lifetime ${money(m.giving_total_cents)}`,
+    " ",
+    el("button", { type: "button", "data-member": index }, "Edit name"),
+  ];
+  // A church's ten thousand items go in as one escaped text for the engine to build; a name
+  // holding a character that text cannot carry (U+0000) is built node by node instead.
+  if (members.some((m) => hasNul(m.last_name) || hasNul(m.first_name))) {
+    list.append(...members.map((m, index) => el("li", {}, item(m, index))));
+  } else {
+    list.innerHTML = members
+      .map(
+        (m, index) =>
+          `<li><bdi>${escapeHtml(m.last_name)}</bdi>, <bdi>${escapeHtml(m.first_name)}</bdi> — lifetime ` +
+          `${money(m.giving_total_cents)} <button type="button" data-member="${index}">Edit name</button></li>`,
+      )
+      .join("");
+  }
+  list.addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-member]");
+    if (button) onEditName(members[Number(button.dataset.member)]);
+  });
   panel.replaceChildren(
     el("div", { class: "card" }, el("h2", {}, "Add member"), form),
     el("div", { class: "card" }, el("h2", {}, "Members"), list),

@@ -72,14 +72,14 @@ bridge::Reply TestApp::call(const std::string& command, const json& args) {
 
 nlohmann::ordered_json TestApp::ok(const std::string& command, const json& args) {
   bridge::Reply r = call(command, args);
-  EXPECT_TRUE(r.ok) << command << " rejected: " << r.error;
+  EXPECT_TRUE(r.ok()) << command << " rejected: " << r.error();
   return bridge::reply_value(r);
 }
 
 std::string TestApp::error(const std::string& command, const json& args) {
   bridge::Reply r = call(command, args);
-  EXPECT_FALSE(r.ok) << command << " succeeded: " << bridge::reply_value(r).dump();
-  return r.error;
+  EXPECT_FALSE(r.ok()) << command << " succeeded: " << bridge::reply_value(r).dump();
+  return r.error();
 }
 
 void TestApp::setup_and_unlock(const std::string& church) {
