@@ -28,13 +28,6 @@ void BM_export_backup(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
-void BM_cli_export_json(benchmark::State& st) {
-  std::string script = "PRAGMA foreign_keys = ON;\n.mode json\n";
-  for (const std::string_view sql : sql::kExportTables) script += std::string(sql) + ";\n";
-  const auto db = bench_data().church_db;
-  for (auto _ : st) st.SetIterationTime(cli_seconds(db, script));
-}
-
 // The six arrays of the document, each parsed once by the shell's JSON functions and written
 // with the import's own statements in one transaction.
 std::string cli_import_script(bool replace) {
@@ -163,7 +156,6 @@ void BM_argon2id_bare(benchmark::State& st) {
 #define AWF_BASELINE(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0)
 
 AWF_PROGRAM(BM_export_backup);
-AWF_BASELINE(BM_cli_export_json);
 AWF_PROGRAM(BM_import_backup_replace);
 AWF_BASELINE(BM_cli_import_replace);
 AWF_PROGRAM(BM_import_backup_merge);

@@ -51,6 +51,9 @@ void BM_member_statement(benchmark::State& st) {
 }
 
 void BM_list_contributions(benchmark::State& st) { program(st, "list_contributions", kPageList); }
+// What the Reports tab asks for.
+void BM_list_contribution_audit(benchmark::State& st) { program(st, "list_contribution_audit", {{"limit", 30}}); }
+void BM_cli_list_contribution_audit(benchmark::State& st) { shell(st, ".parameter set ?1 30\n", sql::kAuditList); }
 void BM_cli_list_contributions(benchmark::State& st) { shell(st, ".parameter set ?1 100\n", sql::kGiftList); }
 
 #define AWF_PROGRAM(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
@@ -65,6 +68,8 @@ AWF_BASELINE(BM_cli_financial_summary);
 AWF_PROGRAM(BM_list_contributions);
 AWF_PROGRAM(BM_member_statement);
 AWF_BASELINE(BM_cli_list_contributions);
+AWF_PROGRAM(BM_list_contribution_audit);
+AWF_BASELINE(BM_cli_list_contribution_audit);
 
 // EXPLAIN QUERY PLAN of each measured statement, through the program's own connection (the
 // indexes and statistics it keeps), for bench/run's report.
@@ -75,7 +80,8 @@ int print_plans() {
   } statements[] = {{"list_members", sql::kListMembers},
                     {"pledge_balances", sql::kPledgeBalances},
                     {"financial_summary", sql::kFundTotals},
-                    {"list_contributions", sql::kGiftList}};
+                    {"list_contributions", sql::kGiftList},
+                    {"list_contribution_audit", sql::kAuditList}};
   auto state = open_church();
   auto conn = state->lock_db();
   if (!conn) return 1;
@@ -102,6 +108,11 @@ int print_plans() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--plans") return print_plans();
+  // The export's statements, one a line, for the whole-process baseline (bench/whole_process.py).
+  if (argc == 2 && std::string(argv[1]) == "--export-sql") {
+    for (const std::string_view statement : sql::kExportTables) std::cout << statement << ";\n";
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

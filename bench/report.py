@@ -7,23 +7,32 @@ import subprocess
 from pathlib import Path
 
 # (label, program benchmark, baseline benchmark, target, kind); kind "time": ratio of times,
-# lower is better, target a maximum; "throughput": ratio of MB/s, target a minimum.
+# lower is better, target a maximum; "throughput": ratio of MB/s, target a minimum; "ms": the
+# program's own time, target a maximum in milliseconds (the baseline only shown beside it).
 ROWS = [
-    ("export_backup vs sqlite3 -json dump", "export_backup", "cli_export_json", 1.0, "time"),
+    # Whole processes, each writing its output to a file, paired run by run (bench/whole_process.py).
+    ("export_backup vs sqlite3 -json, both to a file", "process_export_backup", "process_cli_export_json", 1.0,
+     "time"),
+    ("import_backup replace vs sqlite3 load at the limit", "process_import_backup_replace", "process_anchor_load",
+     1.5, "time"),
+    ("import_backup replace, this church vs 100k gifts", "process_import_backup_replace",
+     "process_import_backup_replace_100k", 10.0, "time"),
     ("export_backup_encrypted vs export_backup", "export_backup_encrypted", "export_backup", 1.3, "time"),
     ("import_backup replace vs sqlite3 json_each insert", "import_backup_replace", "cli_import_replace", 1.0, "time"),
     ("import_backup merge (own export) vs sqlite3", "import_backup_merge", "cli_import_merge", None, "time"),
     ("import's reader vs nlohmann::json::parse", "check_backup_document", "nlohmann_parse", 2.0, "throughput"),
-    ("import_backup request read vs import's reader", "read_import_request", "check_backup_document", 2.0, "time"),
+    ("import_backup request read vs import's reader", "read_import_request", "check_backup_document", 1.5, "time"),
     ("import's reader vs simdjson dom parse", "check_backup_document", "simdjson_parse", None, "throughput"),
     ("unlock_session vs bare Argon2id", "unlock_session", "argon2id_bare", 1.1, "time"),
     ("export_backup_encrypted vs bare Argon2id", "export_backup_encrypted", "argon2id_bare", None, "time"),
     ("import_online_backup (100k gifts) vs sqlite3", "import_online_backup", "cli_import_online", 1.0, "time"),
     ("preview_online_import (100k gifts)", "preview_online_import", None, None, "time"),
-    ("list_members vs sqlite3", "list_members", "cli_list_members", None, "time"),
+    ("list_members vs sqlite3", "list_members", "cli_list_members", 300, "ms"),
     ("pledge_balances vs sqlite3", "pledge_balances", "cli_pledge_balances", None, "time"),
-    ("financial_summary (one year) vs sqlite3", "financial_summary", "cli_financial_summary", None, "time"),
+    ("financial_summary (one year) vs sqlite3", "financial_summary", "cli_financial_summary", 300, "ms"),
     ("list_contributions (limit 100) vs sqlite3", "list_contributions", "cli_list_contributions", None, "time"),
+    ("list_contribution_audit (limit 30) vs sqlite3", "list_contribution_audit", "cli_list_contribution_audit",
+     50, "ms"),
     ("member_statement (one member, one year)", "member_statement", None, None, "time"),
     ("cold start to drawn page vs bare WebKitGTK window", "cold_start_program", "cold_start_anchor", 1.1, "time"),
 ]
@@ -67,9 +76,11 @@ def main():
         if p and b:
             r = p["mbs"] / b["mbs"] if kind == "throughput" else p["ms"] / b["ms"]
             ratio = f"{r:.2f}x"
-            if target is not None:
+            if target is not None and kind != "ms":
                 met = "yes" if (r >= target if kind == "throughput" else r <= target) else "NO"
-        tgt = "" if target is None else (f">={target}x" if kind == "throughput" else f"<={target}x")
+        if p and target is not None and kind == "ms":
+            met = "yes" if p["ms"] <= target else "NO"
+        tgt = "" if target is None else {"throughput": f">={target}x", "ms": f"<={target}ms"}.get(kind, f"<={target}x")
         print(f"{label:52} {fmt(p, kind):>14} {fmt(b, kind):>14} {ratio:>7} {tgt:>8}  {met}")
 
     known = {r[1] for r in ROWS} | {r[2] for r in ROWS if r[2]}

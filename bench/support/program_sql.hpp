@@ -14,5 +14,6 @@ inline const char* const& kListMembers = commands::kListMembers;
 inline const char* const& kPledgeBalances = reports::kPledgeBalances;
 inline const char* const& kFundTotals = reports::kFundTotals;
 inline const char* const& kGiftList = commands::kListContributions;
+inline const char* const& kAuditList = commands::kListAudit;
 
 }  // namespace awf::bench::sql

@@ -14,12 +14,8 @@ const char* const kListContributions =
     "             ORDER BY c.gift_date DESC, c.created_at DESC\n"
     "             LIMIT ?1";
 
-namespace {
-
-constexpr const char* kListAudit =
+const char* const kListAudit =
     "SELECT id, contribution_id, action, actor, created_at FROM contribution_audit ORDER BY created_at DESC LIMIT ?1";
-
-}  // namespace
 
 Result<std::vector<ContributionView>> list_contributions(AppState& state, std::optional<std::int64_t> limit) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());

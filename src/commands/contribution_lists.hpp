@@ -13,8 +13,9 @@
 
 namespace awf::commands {
 
-// The gift list query, shared with the benchmarks' baseline.
+// The gift list and audit list queries, shared with the benchmarks' baseline.
 extern const char* const kListContributions;
+extern const char* const kListAudit;
 
 struct ContributionView {
   std::string id;

@@ -13,7 +13,7 @@ namespace {
 // thousand entries all hold one fund, and from that sample the planner would walk the few funds
 // and sort every gift rather than read the gift list's order index.
 constexpr const char* kAnalyze =
-    "PRAGMA analysis_limit = 1000; ANALYZE; PRAGMA analysis_limit = 0; ANALYZE idx_contributions_fund;";
+    "PRAGMA analysis_limit = 1000; ANALYZE; PRAGMA analysis_limit = 0; ANALYZE idx_contributions_fund_totals;";
 constexpr const char* kInsertAssumedStatus =
     "INSERT INTO sqlite_stat1 (tbl, idx, stat) SELECT 'contributions', 'idx_contributions_status', ?1 "
     "WHERE NOT EXISTS (SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status')";
@@ -22,6 +22,13 @@ constexpr const char* kReloadStatistics = "ANALYZE sqlite_schema;";
 
 constexpr const char* kStatisticsExist = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
 constexpr const char* kStatusStatisticsExist = "SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_contributions_status'";
+// An index added since the last ANALYZE, on a table whose other indexes were counted: left
+// without its own row the planner would guess its selectivity. Partial indexes are left out, as
+// ANALYZE writes no row for one that holds no entries.
+constexpr const char* kUncountedIndexExists = R"SQL(SELECT 1 FROM sqlite_master AS m
+WHERE m.type = 'index' AND m.sql IS NOT NULL AND m.sql NOT LIKE '% WHERE %'
+  AND NOT EXISTS (SELECT 1 FROM sqlite_stat1 AS s WHERE s.idx = m.name)
+  AND EXISTS (SELECT 1 FROM sqlite_stat1 AS s WHERE s.tbl = m.tbl_name AND s.idx IS NOT NULL AND s.stat <> ?1))SQL";
 // Each table with the row count its statistics record (the first number of a stat text; the
 // largest over its indexes, as a bounded ANALYZE estimates each index separately), NULL when
 // none. The assumed status row records no count: it is only written for an empty table.
@@ -77,6 +84,12 @@ Result<bool> planner_statistics_stale(Connection& conn) {
   AWF_TRY_ASSIGN(Statement status, conn.prepare(kStatusStatisticsExist));
   AWF_TRY_ASSIGN(const bool has_status, status.step());
   if (!has_status) return true;
+  {
+    AWF_TRY_ASSIGN(Statement uncounted, conn.prepare(kUncountedIndexExists));
+    AWF_TRY(uncounted.bind_all(std::string_view(kAssumedStatusStatistics)));
+    AWF_TRY_ASSIGN(const bool has_uncounted, uncounted.step());
+    if (has_uncounted) return true;
+  }
   AWF_TRY_ASSIGN(const std::vector<RecordedCount> recorded, recorded_row_counts(conn));
   for (const RecordedCount& table : recorded) {
     AWF_TRY_ASSIGN(const std::int64_t rows, table_row_count(conn, table.table));

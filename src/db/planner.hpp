@@ -13,9 +13,10 @@ inline constexpr const char* kAssumedStatusStatistics = "1000000 500000";
 // Whether the file has a sqlite_stat1 table at all.
 Result<bool> planner_statistics_exist(Connection& conn);
 
-// True when the file has no statistics, lacks the status index's row, or holds a table whose
-// row count is more than four times, or less than a quarter of, what its statistics record
-// (nothing recorded counts as 0, so any row in a table without statistics makes them stale).
+// True when the file has no statistics, lacks the status index's row, holds an index added since
+// its table was counted, or holds a table whose row count is more than four times, or less than
+// a quarter of, what its statistics record (nothing recorded counts as 0, so any row in a table
+// without statistics makes them stale).
 Result<bool> planner_statistics_stale(Connection& conn);
 
 // When the statistics are stale (or the probe fails): a bounded ANALYZE, plus the assumed

@@ -18,8 +18,9 @@ Result<std::int64_t> read_schema_version(Connection& conn);
 // Each script runs with its version row in one transaction: a failure leaves no part of it.
 Status migrate(Connection& conn);
 
-// CREATE INDEX IF NOT EXISTS for every foreign-key child column and for the member and gift
-// lists; no migration row. Returns the first failure after trying them all.
+// CREATE INDEX IF NOT EXISTS for every foreign-key child column and for the lists and reports,
+// after dropping the indexes they replaced; no migration row. Returns the first failure after
+// trying them all.
 Status ensure_indexes(Connection& conn);
 
 // Inserts the three default funds into an empty funds table, in one transaction with the count

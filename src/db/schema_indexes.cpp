@@ -12,7 +12,10 @@ namespace {
 constexpr const char* kChildKeyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contribution_audit_contribution ON contribution_audit(contribution_id)",
     "CREATE INDEX IF NOT EXISTS idx_contributions_pledge ON contributions(pledge_id)",
-    "CREATE INDEX IF NOT EXISTS idx_contributions_fund ON contributions(fund_id)",
+    // Leads with the fund, so it also serves the fund key; the one-year totals per fund then read
+    // only their own range of this index.
+    "CREATE INDEX IF NOT EXISTS idx_contributions_fund_totals ON contributions(fund_id, status, gift_date, "
+    "amount_cents)",
     "CREATE INDEX IF NOT EXISTS idx_members_household ON members(household_id)",
     "CREATE INDEX IF NOT EXISTS idx_pledges_fund ON pledges(fund_id)",
 };
@@ -27,6 +30,14 @@ constexpr const char* kQueryIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contributions_pledge_status_amount ON contributions(pledge_id, status, "
     "amount_cents) WHERE pledge_id IS NOT NULL",
     "CREATE INDEX IF NOT EXISTS idx_members_name ON members(last_name, first_name)",
+    // The audit list's newest rows come off the end of this index instead of a sort of them all.
+    "CREATE INDEX IF NOT EXISTS idx_contribution_audit_created ON contribution_audit(created_at)",
+};
+
+// Indexes of earlier versions that a wider one above now covers; each would only slow every
+// gift written.
+constexpr const char* kRetiredIndexes[] = {
+    "DROP INDEX IF EXISTS idx_contributions_fund",
 };
 
 }  // namespace
@@ -35,7 +46,8 @@ Status ensure_indexes(Connection& conn) {
   // One at a time: a file that lacks one of the tables still gains the other indexes.
   Status first_failure;
   for (const std::span<const char* const> list :
-       {std::span<const char* const>(kChildKeyIndexes), std::span<const char* const>(kQueryIndexes)}) {
+       {std::span<const char* const>(kRetiredIndexes), std::span<const char* const>(kChildKeyIndexes),
+        std::span<const char* const>(kQueryIndexes)}) {
     for (const char* sql : list) {
       Status status = conn.execute_batch(sql);
       if (!status && first_failure) first_failure = std::move(status);

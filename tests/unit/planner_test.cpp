@@ -8,6 +8,7 @@
 #include "commands/members.hpp"
 #include "core/sha256.hpp"
 #include "db/planner.hpp"
+#include "reports/financial_summary.hpp"
 #include "reports/pledges.hpp"
 #include "support/test_app.hpp"
 
@@ -41,7 +42,7 @@ void expect_child_indexes_used(db::Connection& conn) {
 }
 
 // Church-sized data written straight into the file: 2k members, 200 pledges, 40k gifts of
-// which a tenth are voided.
+// which a tenth are voided, each with its audit row.
 constexpr const char* kFill = R"SQL(
 INSERT INTO members (id, first_name, last_name, created_at, updated_at)
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
@@ -53,6 +54,8 @@ INSERT INTO contributions (id, member_id, fund_id, pledge_id, amount_cents, gift
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000)
   SELECT 'c' || i, 'm' || (1 + i % 2000), 'fund_offering', CASE WHEN i % 7 = 0 THEN 'p' || (1 + i % 200) END,
          100 + i % 900, '2026-02-01', CASE WHEN i % 10 = 0 THEN 'VOIDED' ELSE 'POSTED' END, 't', 't' FROM n;
+INSERT INTO contribution_audit (id, contribution_id, action, actor, detail_json, created_at)
+  SELECT 'a' || id, id, 'CREATE', 'admin', '{}', '2026-02-01T00:00:' || substr(id, 2) FROM contributions;
 )SQL";
 
 TEST(Planner, MemberAndPledgeTotalsUseTheirIndexesFreshAndFilled) {
@@ -73,6 +76,13 @@ TEST(Planner, MemberAndPledgeTotalsUseTheirIndexesFreshAndFilled) {
   const std::string gifts = query_plan(**conn, commands::kListContributions);
   EXPECT_THAT(gifts, ::testing::HasSubstr("SCAN c USING INDEX idx_contributions_gift_order"));
   EXPECT_THAT(gifts, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
+  // A year's totals read each fund's own range of one index; the audit list its newest entries.
+  EXPECT_THAT(query_plan(**conn, reports::kFundTotals),
+              ::testing::HasSubstr("SEARCH c USING COVERING INDEX idx_contributions_fund_totals (fund_id=? AND "
+                                   "status=? AND gift_date>? AND gift_date<?)"));
+  const std::string audit = query_plan(**conn, commands::kListAudit);
+  EXPECT_THAT(audit, ::testing::HasSubstr("SCAN contribution_audit USING INDEX idx_contribution_audit_created"));
+  EXPECT_THAT(audit, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
 }
 
 std::string file_sha256(const std::filesystem::path& path) {
@@ -129,6 +139,7 @@ TEST(Planner, StatisticsAreStaleOnlyWhenMissingOrFarFromTheRowCounts) {
       {"unchanged", "", false},
       {"no statistics table", "DROP TABLE sqlite_stat1;", true},
       {"no status row", "DELETE FROM sqlite_stat1 WHERE idx = 'idx_contributions_status';", true},
+      {"an index added since", "CREATE INDEX idx_members_email ON members(email);", true},
       {"first row of an empty table", "INSERT INTO households VALUES ('h1', 'Smith', 't', 't');", true},
       {"grown fourfold", add_members_sql(300), false},
       {"grown beyond fourfold", add_members_sql(301), true},

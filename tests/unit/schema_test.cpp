@@ -132,7 +132,8 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
               "pledges,schema_migrations");
     EXPECT_EQ(app.text("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
                        "AND name LIKE 'idx_%' AND sql NOT LIKE '%blocker%' ORDER BY name)"),
-              "idx_contribution_audit_contribution,idx_contributions_date,idx_contributions_fund,"
+              "idx_contribution_audit_contribution,idx_contribution_audit_created,idx_contributions_date,idx_"
+              "contributions_fund_totals,"
               "idx_contributions_gift_order,idx_contributions_member,idx_contributions_member_status_amount,"
               "idx_contributions_pledge,idx_contributions_pledge_status_amount,idx_contributions_status,"
               "idx_members_household,idx_members_name,idx_pledges_fund,idx_pledges_member");
