@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/json_string.hpp"
 #include "core/text.hpp"
+#include "json/escapes.hpp"
 
 namespace awf::bridge {
 namespace {
@@ -47,7 +47,7 @@ bool append_unescaped(std::string& out, std::string_view inside) {
     if (pos + 1 >= inside.size()) return false;
     const char letter = inside[pos + 1];
     if (letter != 'u') {
-      const char byte = core::json_escaped_byte(letter);
+      const char byte = json::json_escaped_byte(letter);
       if (byte == 0) return false;
       out += byte;
       pos += 2;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridge/page_reply.hpp"
-#include "core/json_string.hpp"
+#include "json/escapes.hpp"
 
 namespace awf::testing {
 namespace {
@@ -28,7 +28,7 @@ TEST(PageReply, AStringResultIsReadOutAsThePageWouldParseIt) {
   for (int c = 1; c < 0x80; ++c) every_byte += static_cast<char>(c);
   every_byte += "\0 é € 😀 \xEF\xBB\xBF"s;
   std::string written = "{\"ok\":";
-  core::append_json_string(written, every_byte);
+  awf::json::append_json_string(written, every_byte);
   written += '}';
 
   const std::vector<std::string> cases = {
