@@ -7,6 +7,7 @@
 
 #include "backup/export.hpp"
 #include "backup/import.hpp"
+#include "common/answers.hpp"
 #include "common/backup_records.hpp"
 #include "support/backup_documents.hpp"
 #include "support/test_app.hpp"

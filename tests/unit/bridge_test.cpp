@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "bridge/command_table.hpp"
+#include "common/answers.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {

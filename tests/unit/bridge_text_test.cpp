@@ -5,6 +5,7 @@
 
 #include "bridge/reply.hpp"
 #include "bridge/request_text.hpp"
+#include "common/answers.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {

@@ -13,6 +13,7 @@
 #include "backup/export.hpp"
 #include "backup/key_derivation.hpp"
 #include "common/aes_gcm_seal.hpp"
+#include "common/answers.hpp"
 #include "common/backup_records.hpp"
 #include "core/base64.hpp"
 #include "core/sha256.hpp"

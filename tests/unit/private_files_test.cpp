@@ -13,6 +13,7 @@
 
 #include "app/app_state.hpp"
 #include "app/private_files.hpp"
+#include "common/answers.hpp"
 #include "core/clock.hpp"
 #include "support/test_app.hpp"
 
