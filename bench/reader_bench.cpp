@@ -39,11 +39,13 @@ void row(std::string& out, bool first, const Members&... members) {
   out += "\n      }";
 }
 
-std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
-std::string id(const char* kind, int n) { return quoted(fmt::format("{}{:07d}-0000-4000-8000-000000000000", kind, n)); }
+std::string in_quotes(std::string_view s) { return fmt::format("\"{}\"", s); }
+std::string id(const char* kind, int n) {
+  return in_quotes(fmt::format("{}{:07d}-0000-4000-8000-000000000000", kind, n));
+}
 
 std::string build_document(const Sizes& s) {
-  const std::string ts = quoted("2026-03-01T10:00:00.123456+00:00");
+  const std::string ts = in_quotes("2026-03-01T10:00:00.123456+00:00");
   std::string out = "{\n  \"format\": \"amberwickfold-desktop-backup\",\n  \"version\": 1,\n  \"exported_at\": " + ts +
                     ",\n  \"church_name\": \"St. Ren\xC3\xA9\",\n  \"checksum_sha256\": \"" + std::string(64, 'a') +
                     "\",\n  \"data\": {";
@@ -55,41 +57,42 @@ std::string build_document(const Sizes& s) {
   };
   const std::string null = "null";
   list("households", s.households, [&](int i) {
-    row(out, i == 0, Member{"id", id("h", i)}, Member{"name", quoted(fmt::format("Household \\\"{}\\\"", i))},
+    row(out, i == 0, Member{"id", id("h", i)}, Member{"name", in_quotes(fmt::format("Household \\\"{}\\\"", i))},
         Member{"created_at", ts}, Member{"updated_at", ts});
   });
   list("members", s.members, [&](int i) {
     row(out, i == 0, Member{"id", id("m", i)}, Member{"household_id", i % 3 ? id("h", i % s.households) : null},
-        Member{"first_name", quoted("Zo\xC3\xAB")}, Member{"last_name", quoted(fmt::format("Member{}", i))},
-        Member{"email", i % 2 ? quoted("member@example.org") : null}, Member{"phone", null},
+        Member{"first_name", in_quotes("Zo\xC3\xAB")}, Member{"last_name", in_quotes(fmt::format("Member{}", i))},
+        Member{"email", i % 2 ? in_quotes("member@example.org") : null}, Member{"phone", null},
         Member{"active", i % 7 ? "true" : "false"}, Member{"created_at", ts}, Member{"updated_at", ts});
   });
   list("funds", s.funds, [&](int i) {
-    row(out, i == 0, Member{"id", id("f", i)}, Member{"name", quoted(fmt::format("Fund {}", i))},
+    row(out, i == 0, Member{"id", id("f", i)}, Member{"name", in_quotes(fmt::format("Fund {}", i))},
         Member{"sort_order", std::to_string(i * 10)});
   });
   list("pledges", s.pledges, [&](int i) {
     row(out, i == 0, Member{"id", id("p", i)}, Member{"member_id", id("m", i % s.members)},
-        Member{"fund_id", id("f", i % s.funds)}, Member{"label", quoted("2026 pledge")},
-        Member{"target_cents", std::to_string(120000 + i)}, Member{"start_date", quoted("2026-01-01")},
-        Member{"end_date", i % 2 ? quoted("2026-12-31") : null}, Member{"created_at", ts}, Member{"updated_at", ts});
+        Member{"fund_id", id("f", i % s.funds)}, Member{"label", in_quotes("2026 pledge")},
+        Member{"target_cents", std::to_string(120000 + i)}, Member{"start_date", in_quotes("2026-01-01")},
+        Member{"end_date", i % 2 ? in_quotes("2026-12-31") : null}, Member{"created_at", ts}, Member{"updated_at", ts});
   });
   list("contributions", s.contributions, [&](int i) {
     const bool voided = i % 50 == 0;
     row(out, i == 0, Member{"id", id("g", i)}, Member{"member_id", id("m", i % s.members)},
         Member{"fund_id", id("f", i % s.funds)}, Member{"pledge_id", i % 5 ? null : id("p", i % s.pledges)},
-        Member{"amount_cents", std::to_string(2500 + i % 10000)}, Member{"gift_date", quoted("2026-02-14")},
-        Member{"method", quoted("CHECK")}, Member{"memo", i % 4 ? null : quoted("In memory of\\n\\tA. Smith")},
-        Member{"status", quoted(voided ? "VOIDED" : "POSTED")}, Member{"voided_at", voided ? ts : null},
-        Member{"void_reason", voided ? quoted("Duplicate") : null}, Member{"created_at", ts}, Member{"updated_at", ts});
+        Member{"amount_cents", std::to_string(2500 + i % 10000)}, Member{"gift_date", in_quotes("2026-02-14")},
+        Member{"method", in_quotes("CHECK")}, Member{"memo", i % 4 ? null : in_quotes("In memory of\\n\\tA. Smith")},
+        Member{"status", in_quotes(voided ? "VOIDED" : "POSTED")}, Member{"voided_at", voided ? ts : null},
+        Member{"void_reason", voided ? in_quotes("Duplicate") : null}, Member{"created_at", ts},
+        Member{"updated_at", ts});
   });
   list(
       "contribution_audit", s.contributions,
       [&](int i) {
         row(out, i == 0, Member{"id", id("a", i)}, Member{"contribution_id", id("g", i)},
-            Member{"action", quoted("CREATE")}, Member{"actor", quoted("admin")},
+            Member{"action", in_quotes("CREATE")}, Member{"actor", in_quotes("admin")},
             Member{"detail_json",
-                   quoted(fmt::format(R"({{\"amount_cents\":{},\"gift_date\":\"2026-02-14\"}})", 2500 + i % 10000))},
+                   in_quotes(fmt::format(R"({{\"amount_cents\":{},\"gift_date\":\"2026-02-14\"}})", 2500 + i % 10000))},
             Member{"created_at", ts});
       },
       true);
