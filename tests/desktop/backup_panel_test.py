@@ -7,11 +7,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-from harness import (ARTIFACTS, WARNING_BANNER, TestFailure, bridge, check, database_path, desktop,
-                     query, run_main, start_and_wait_for_page, wait_until)
+from harness import (ARTIFACTS, TestFailure, bridge, check, database_path, desktop,
+                     query, run_main, start_and_wait_for_page, unlock_from_header, wait_until)
 
 PIN = "123456"
-BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock
 SAVE_DIALOG = "^Save File$"
 OPEN_DIALOG = "^Select File$"
 
@@ -44,12 +43,6 @@ def open_button(program, chooser):
     _, _, width, height = program.geometry(chooser)
     ready = lambda r, g, b: b - r > 60 or r + g + b < 300  # the suggested action's blue, or dark text
     return program.control_box(chooser, ready, width - 110, height - 40, width, height, 2)
-
-
-def locked_banner(program, window):
-    x, y, width, height = program.geometry(window)
-    screen = program.capture()
-    return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
 
 
 def tab_active(program, ring):
@@ -89,15 +82,7 @@ def test(binary, bridge_host):
             # prompt's field focused; then open the Backup tab with the keys: the header button
             # and the five tabs, Backup last. Each key waits for the page to show the previous
             # one's effect.
-            _, _, width, _ = program.geometry(window)
-            unlock = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE,
-                                                            width // 2, 0, width, 100, 2),
-                                30, "the header's Unlock button")
-            program.click_control(window, unlock, "the PIN prompt")
-            program.type(PIN)
-            program.keys("Return")
-            wait_until(lambda: program.focus_ring(window) is None and not locked_banner(program, window), 30,
-                       "the unlocked main screen")
+            unlock_from_header(program, window, PIN, 30)
             ring = program.tab_to(window, None, 6, "the Backup tab")
             program.keys("Return")
             wait_until(lambda: tab_active(program, ring), 30, "the Backup tab to open")

@@ -515,3 +515,25 @@ def bridge(bridge_host, db_file, *requests):
     result = run_tool([bridge_host, str(db_file)], None, "bridge-host's answers", 60, input=lines, text=True)
     check(result.returncode == 0, f"bridge-host failed: {result.stderr}")
     return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock or Lock
+
+
+def warning_banner_shown(program, window):
+    x, y, width, height = program.geometry(window)
+    screen = program.capture()
+    return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
+
+
+def unlock_from_header(program, window, pin, timeout):
+    """Clicks the header's Unlock button, types the PIN at its prompt and waits for the unlocked screen."""
+    _, _, width, _ = program.geometry(window)
+    unlock = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE,
+                                                    width // 2, 0, width, 100, 2),
+                        30, "the header's Unlock button")
+    program.click_control(window, unlock, "the PIN prompt")
+    program.type(pin)
+    program.keys("Return")
+    wait_until(lambda: program.focus_ring(window) is None and not warning_banner_shown(program, window), timeout,
+               "the unlocked main screen")

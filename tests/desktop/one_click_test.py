@@ -6,11 +6,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-from harness import (ARTIFACTS, WARNING_BANNER, check, database_path, desktop, run_main,
-                     start_and_wait_for_page, wait_until)
+from harness import (ARTIFACTS, check, database_path, desktop, run_main,
+                     start_and_wait_for_page, unlock_from_header, wait_until)
 
 PIN = "246810"  # set by generate-church-data
-BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock
 SAVE_DIALOG = "^Save File$"
 # Enough gifts that the export holds the window for a good part of a second.
 SIZE = ["--households", "400", "--members", "1000", "--pledges", "100", "--gifts", "30000"]
@@ -18,12 +17,6 @@ SIZE = ["--households", "400", "--members", "1000", "--pledges", "100", "--gifts
 
 def shown(program, pattern):
     return program.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False).split()
-
-
-def banner_shown(program, window):
-    x, y, width, height = program.geometry(window)
-    screen = program.capture()
-    return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
 
 
 def tab_active(program, ring):
@@ -42,15 +35,7 @@ def test(binary, bridge_host):
 
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:
-            _, _, width, _ = program.geometry(window)
-            unlock = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE,
-                                                            width // 2, 0, width, 100, 2),
-                                30, "the header's Unlock button")
-            program.click_control(window, unlock, "the PIN prompt")
-            program.type(PIN)
-            program.keys("Return")
-            wait_until(lambda: program.focus_ring(window) is None and not banner_shown(program, window), 60,
-                       "the unlocked main screen")
+            unlock_from_header(program, window, PIN, 60)
             # The header button and the five tabs, Backup last; then its export button.
             tabs = []
             for step in range(6):

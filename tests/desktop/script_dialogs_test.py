@@ -5,21 +5,14 @@ what is typed into its entry reaches the page and the database file. Screenshots
 are kept in the test's artifacts folder."""
 import sys
 
-from harness import (ARTIFACTS, WARNING_BANNER, bridge, check, database_path, desktop, query, run_main,
-                     start_and_wait_for_page, wait_until)
+from harness import (ARTIFACTS, bridge, check, database_path, desktop, query, run_main,
+                     start_and_wait_for_page, unlock_from_header, wait_until)
 
 PIN = "123456"
-BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock or Lock
 
 
 def names(db_file):
     return query(db_file, "SELECT first_name, last_name FROM members ORDER BY last_name")
-
-
-def banner_shown(program, window):
-    x, y, width, height = program.geometry(window)
-    screen = program.capture()
-    return screen is None or screen.find(lambda rgb: rgb == WARNING_BANNER, x, y, x + width, y + height)
 
 
 def answer(program, dialog, *keys, text=None):
@@ -63,15 +56,7 @@ def test(binary, bridge_host):
             check(names(db_file) == [("Ada", "Lovelace")], f"members after the refused add: {names(db_file)}")
 
             # Unlocked, the name edit asks two prompts.
-            _, _, width, _ = program.geometry(window)
-            unlock = wait_until(lambda: program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE,
-                                                            width // 2, 0, width, 100, 2),
-                                30, "the header's Unlock button")
-            program.click_control(window, unlock, "the PIN prompt")
-            program.type(PIN)
-            program.keys("Return")
-            wait_until(lambda: program.focus_ring(window) is None and not banner_shown(program, window), 30,
-                       "the unlocked main screen")
+            unlock_from_header(program, window, PIN, 30)
             ring = open_people(program, window)
             # Last, Add, then the one member's Edit name.
             ring = program.tab_to(window, ring, 3, "the Edit name button")
