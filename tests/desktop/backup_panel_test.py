@@ -8,7 +8,7 @@ import tempfile
 from pathlib import Path
 
 from harness import (ARTIFACTS, TestFailure, bridge, check, database_path, desktop,
-                     query, run_main, start_and_wait_for_page, unlock_from_header, wait_until)
+                     query, run_main, start_and_wait_for_page, tab_active, unlock_from_header, wait_until)
 
 PIN = "123456"
 SAVE_DIALOG = "^Save File$"
@@ -43,12 +43,6 @@ def open_button(program, chooser):
     _, _, width, height = program.geometry(chooser)
     ready = lambda r, g, b: b - r > 60 or r + g + b < 300  # the suggested action's blue, or dark text
     return program.control_box(chooser, ready, width - 110, height - 40, width, height, 2)
-
-
-def tab_active(program, ring):
-    """The tab in the ring drawn as the open one (dark)."""
-    screen = program.capture()
-    return screen is not None and screen.bounds(lambda r, g, b: (r, g, b) == (0x1A, 0x1A, 0x2E), *ring) is not None
 
 
 def saved_backups(home):

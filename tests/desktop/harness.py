@@ -535,5 +535,16 @@ def unlock_from_header(program, window, pin, timeout):
     program.click_control(window, unlock, "the PIN prompt")
     program.type(pin)
     program.keys("Return")
-    wait_until(lambda: program.focus_ring(window) is None and not warning_banner_shown(program, window), timeout,
-               "the unlocked main screen")
+    # The header is redrawn before the Giving panel's calls are answered; a key sent in between
+    # can land on a control the panel's draw then replaces, so wait for the panel's fields too.
+    _, _, width, height = program.geometry(window)
+    wait_until(lambda: program.focus_ring(window) is None and not warning_banner_shown(program, window)
+               and program.control_box(window, lambda r, g, b: (r, g, b) == BUTTON_FACE, 0, 240, width // 2,
+                                       height, 2),
+               timeout, "the unlocked main screen with the Giving panel drawn")
+
+
+def tab_active(program, ring):
+    """The tab in the ring drawn as the open one (dark)."""
+    screen = program.capture()
+    return screen is not None and screen.bounds(lambda r, g, b: (r, g, b) == (0x1A, 0x1A, 0x2E), *ring) is not None

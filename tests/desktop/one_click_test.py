@@ -7,7 +7,7 @@ import sys
 from pathlib import Path
 
 from harness import (ARTIFACTS, check, database_path, desktop, run_main,
-                     start_and_wait_for_page, unlock_from_header, wait_until)
+                     start_and_wait_for_page, tab_active, unlock_from_header, wait_until)
 
 PIN = "246810"  # set by generate-church-data
 SAVE_DIALOG = "^Save File$"
@@ -17,11 +17,6 @@ SIZE = ["--households", "400", "--members", "1000", "--pledges", "100", "--gifts
 
 def shown(program, pattern):
     return program.xdotool("search", "--onlyvisible", "--name", pattern, check_status=False).split()
-
-
-def tab_active(program, ring):
-    screen = program.capture()
-    return screen is not None and screen.bounds(lambda r, g, b: (r, g, b) == (0x1A, 0x1A, 0x2E), *ring) is not None
 
 
 def test(binary, bridge_host):
