@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bridge/dispatch.hpp"
-#include "bridge/page_reply.hpp"
 #include "bridge/reply.hpp"
+#include "bridge/reply_sink.hpp"
 #include "shell/config.hpp"
 
 namespace awf::shell {
@@ -92,24 +92,32 @@ PageBridge::~PageBridge() {
   if (handler_id_ != 0) g_signal_handler_disconnect(manager_.get(), handler_id_);
 }
 
-std::string PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
-  if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
-  return answer_request_text(*state_, message_json, release);
+PageBridge::Answered PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
+  if (state_ == nullptr) return {rejection_envelope("The program is still starting; try again."), false};
+  // A string result (a backup) is kept as its own text, never escaped into an envelope.
+  bridge::StringOrEnvelope reply;
+  answer_request_into(*state_, message_json, release, reply);
+  const bool is_string = reply.is_string();
+  return {reply.take(), is_string};
 }
 
-std::string PageBridge::reply_text(std::string envelope) {
-  if (envelope.size() < kFetchedReplyBytes) return envelope;
-  if (std::optional<std::string> text = bridge::ok_string_text(envelope)) {
-    std::string().swap(envelope);
-    return replies_->hold(*std::move(text), true);
+std::string PageBridge::reply_text(Answered answered) {
+  if (!answered.is_string) {
+    if (answered.text.size() < kFetchedReplyBytes) return std::move(answered.text);
+    return replies_->hold(std::move(answered.text), false);
   }
-  return replies_->hold(std::move(envelope), false);
+  if (answered.text.size() < kFetchedReplyBytes) {
+    std::string envelope = bridge::ok_string_envelope(answered.text);
+    if (envelope.size() < kFetchedReplyBytes) return envelope;
+  }
+  return replies_->hold(std::move(answered.text), true);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
   // Nothing may unwind into WebKit's C frames.
-  std::string envelope;
+  Answered answered;
+  std::string& envelope = answered.text;
   try {
     auto* bridge = static_cast<PageBridge*>(self);
     if (!shows_embedded_page(bridge->view_)) {
@@ -120,21 +128,23 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
       g_autofree char* message_json = jsc_value_to_string(message);
       // Freed once the request has been read from it, so a backup's text is not held twice
       // while its command runs.
-      envelope = bridge->answer(message_json != nullptr ? message_json : "",
+      answered = bridge->answer(message_json != nullptr ? message_json : "",
                                 [&message_json] { g_clear_pointer(&message_json, g_free); });
     }
   } catch (const std::exception& e) {
+    answered.is_string = false;
     envelope = R"({"error":"The request could not be answered."})";
     try {
       envelope = rejection_envelope(std::string("The request could not be answered: ") + e.what());
     } catch (...) {
     }
   } catch (...) {
+    answered.is_string = false;
     envelope = R"({"error":"The request could not be answered."})";
   }
   std::string sent;
   try {
-    sent = static_cast<PageBridge*>(self)->reply_text(std::move(envelope));
+    sent = static_cast<PageBridge*>(self)->reply_text(std::move(answered));
   } catch (...) {
     sent = R"({"error":"The request could not be answered."})";
   }

@@ -33,13 +33,19 @@ class PageBridge {
   // the setup hook, so none should arrive).
   void serve(AppState& state) { state_ = &state; }
 
-  // One request message (the JSON of {command, args}) to one reply envelope text; `release`
-  // is called once the request has been read out of the message (see answer_request_text).
-  std::string answer(std::string_view message_json, const std::function<void()>& release = {});
+  // One request message (the JSON of {command, args}) to its reply: an envelope text, or a
+  // string result's own text; `release` is called once the request has been read out of the
+  // message (see answer_request_into).
+  struct Answered {
+    std::string text;
+    bool is_string = false;
+  };
+  Answered answer(std::string_view message_json, const std::function<void()>& release = {});
 
  private:
-  // What the page is sent for `envelope`: the envelope itself, or the path it fetches it from.
-  std::string reply_text(std::string envelope);
+  // What the page is sent for `answered`: the envelope itself, or the path it fetches a large
+  // reply from.
+  std::string reply_text(Answered answered);
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
 
