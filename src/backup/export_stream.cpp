@@ -39,13 +39,17 @@ struct TextScan {
 };
 
 // One look at a value. ASCII without escapes, most stored text, goes eight bytes at a time; the
-// rest from the first other byte is checked byte by byte.
+// rest from the first other byte is checked byte by byte. A pass over rows that an earlier pass
+// under the same lock has checked (CheckUtf8 false) looks only for escapes.
+template <bool CheckUtf8>
 TextScan scan_text(std::string_view text) {
+  constexpr std::uint64_t kAsciiOnly = CheckUtf8 ? kHighs : 0;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    if ((w & kHighs) != 0 || any_byte_below(w, 0x20) || any_byte_is(w, '"') || any_byte_is(w, '\\')) break;
+    // A byte above 0x7F neither matches nor borrows in these tests.
+    if ((w & kAsciiOnly) != 0 || any_byte_below(w, 0x20) || any_byte_is(w, '"') || any_byte_is(w, '\\')) break;
   }
   const std::string_view rest = text.substr(i);
   bool escapes = false;
@@ -55,7 +59,7 @@ TextScan scan_text(std::string_view text) {
       break;
     }
   }
-  return {core::is_valid_utf8(rest), escapes};
+  return {!CheckUtf8 || core::is_valid_utf8(rest), escapes};
 }
 
 // The pretty document going into `out` in its form, and the compact text of the records going
@@ -162,7 +166,7 @@ Status write_text_column(Stream& s, const db::Statement& row, int col) {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), col));
   const auto n = static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), col));
   const std::string_view value(p ? p : "", n);
-  const TextScan scan = scan_text(value);
+  const TextScan scan = scan_text<Stream::kHashes>(value);
   if (!scan.utf8) return column_failure<std::string>(row, col);
   s.text(value, scan.escapes);
   return {};
