@@ -51,16 +51,28 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
   return reply;
 }
 
-void answer_request_into(AppState& state, std::string_view request_json, const std::function<void()>& release,
-                         bridge::ReplySink& sink) {
-  std::optional<bridge::Request> request = bridge::read_request_text(request_json);
-  if (release) release();
+namespace {
+
+void answer_read_request(AppState& state, std::optional<bridge::Request> request, bridge::ReplySink& sink) {
   if (!request) {
     bridge::finish_reply(bridge::Reply::rejection("A request is a JSON object {\"command\": NAME, \"args\": {...}}."),
                          sink);
     return;
   }
   bridge::finish_reply(answer_request(state, request->command, request->args, sink), sink);
+}
+
+}  // namespace
+
+void answer_request_into(AppState& state, std::string_view request_json, const std::function<void()>& release,
+                         bridge::ReplySink& sink) {
+  std::optional<bridge::Request> request = bridge::read_request_text(request_json);
+  if (release) release();
+  answer_read_request(state, std::move(request), sink);
+}
+
+void answer_request_into(AppState& state, std::string&& request_json, bridge::ReplySink& sink) {
+  answer_read_request(state, bridge::read_request_text(std::move(request_json)), sink);
 }
 
 std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release) {

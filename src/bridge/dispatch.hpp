@@ -38,6 +38,10 @@ bridge::Reply answer_request(AppState& state, std::string_view name, const nlohm
 void answer_request_into(AppState& state, std::string_view request_json, const std::function<void()>& release,
                          bridge::ReplySink& sink);
 
+// The same with the request text given up to the reading: a backup argument becomes that text
+// itself, decoded where it stands, so it is never held twice.
+void answer_request_into(AppState& state, std::string&& request_json, bridge::ReplySink& sink);
+
 // The same with the whole envelope as one text.
 std::string answer_request_text(AppState& state, std::string_view request_json, const std::function<void()>& release);
 
