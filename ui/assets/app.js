@@ -15,6 +15,18 @@ function invoke(command, args = {}) {
   }
 }
 
+// Offers a command's text result as a download named `name`. The desktop bridge saves it
+// through the window's own save dialog, so a backup of many megabytes never enters the page;
+// any other bridge's text is offered from the page.
+async function offerResult(command, args, name) {
+  const bridge = window.__AMBERWICKFOLD__;
+  if (bridge && typeof bridge.download === "function") {
+    await bridge.download(command, args, name);
+    return;
+  }
+  offerDownload(await invoke(command, args), name);
+}
+
 const api = {
   getBootstrapState: () => invoke("get_bootstrap_state"),
   setupChurch: (name, pin) => invoke("setup_church", { name, admin_pin: pin }),
@@ -77,8 +89,11 @@ const api = {
   memberStatement: (memberId, year) => invoke("member_statement", { member_id: memberId, year }),
   listContributionAudit: (limit) => invoke("list_contribution_audit", { limit }),
   exportBackup: () => invoke("export_backup"),
+  downloadBackup: (name) => offerResult("export_backup", {}, name),
+  // `text` may be the chosen file itself: the bridge sends its text.
   importBackup: (text, replace) => invoke("import_backup", { backup_json: text, replace }),
   exportBackupEncrypted: (password) => invoke("export_backup_encrypted", { password }),
+  downloadBackupEncrypted: (password, name) => offerResult("export_backup_encrypted", { password }, name),
   importBackupEncrypted: (text, password, replace) =>
     invoke("import_backup_encrypted", { backup_json: text, password, replace }),
   previewOnlineImport: (text) => invoke("preview_online_import", { backup_json: text }),
@@ -823,8 +838,7 @@ async function drawBackup(panel) {
 
 function onExportPlain() {
   act("export-plain", async () => {
-    const text = await api.exportBackup();
-    offerDownload(text, `amberwickfold-desktop-backup-${today()}.json`);
+    await api.downloadBackup(`amberwickfold-desktop-backup-${today()}.json`);
   });
 }
 
@@ -832,16 +846,15 @@ function onExportEncrypted() {
   return act("export-encrypted", async () => {
     const password = await maskedPrompt("Backup encryption password (8+ characters)");
     if (!password) return;
-    const text = await api.exportBackupEncrypted(password);
-    offerDownload(text, `amberwickfold-encrypted-backup-${today()}.json`);
+    await api.downloadBackupEncrypted(password, `amberwickfold-encrypted-backup-${today()}.json`);
   });
 }
 
 function onImportPlain(file) {
   return act("import-plain", async () => {
-    const text = await file.text();
+    // The file itself goes to the bridge, which reads it as text without a copy in the page.
     const replace = window.confirm("Replace all existing records? Choose Cancel to merge (if supported).");
-    await api.importBackup(text, replace);
+    await api.importBackup(file, replace);
     await reload();
     window.alert("Import complete.");
   });
@@ -854,8 +867,7 @@ function onImportEncrypted(file) {
     const replace = window.confirm(
       "Replace all existing records after restore? Cancel keeps current data if import fails.",
     );
-    const text = await file.text();
-    await api.importBackupEncrypted(text, password, replace);
+    await api.importBackupEncrypted(file, password, replace);
     await reload();
     window.alert("Encrypted backup restored.");
   });
