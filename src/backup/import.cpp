@@ -7,12 +7,12 @@
 #include "backup/document_reader.hpp"
 #include "backup/import_check.hpp"
 #include "db/bulk_write.hpp"
+#include "db/gift_totals.hpp"
 #include "db/import_statements.hpp"
 #include "db/planner.hpp"
 #include "db/row_columns.hpp"
 #include "db/set_aside_indexes.hpp"
 #include "db/transaction.hpp"
-#include "reports/totals_check.hpp"
 
 namespace awf::backup {
 
@@ -122,7 +122,7 @@ Status restore_checked_backup(db::Connection& conn, std::string_view text, const
   }
   // The second reading: each row is written as it is read, so no record is held.
   AWF_TRY(write_rows(conn, text, checked, indexes));
-  AWF_TRY(reports::check_gift_totals(conn));
+  AWF_TRY(db::check_gift_totals(conn));
   AWF_TRY(tx.commit());
   if (indexes.rebuilt_any()) (void)db::reload_planner_statistics(conn);
   // The import may have changed the table sizes by orders of magnitude.

@@ -5,8 +5,8 @@
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/gift_totals.hpp"
 #include "db/transaction.hpp"
-#include "reports/totals_check.hpp"
 
 namespace awf::commands {
 namespace {
@@ -42,7 +42,7 @@ std::optional<std::string> contribution_status(db::Connection& conn, const std::
 
 Status check_amount(std::int64_t amount_cents) {
   if (amount_cents <= 0) return fail(kAmountNotPositiveText);
-  if (amount_cents > reports::kMaxEntryCents) return fail(kAmountTooLargeText);
+  if (amount_cents > db::kMaxEntryCents) return fail(kAmountTooLargeText);
   return {};
 }
 
@@ -61,7 +61,7 @@ Result<std::string> record_contribution(AppState& state, const std::string& memb
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(*db));
   AWF_TRY(db::execute(*db, kInsertContribution, id, member_id, fund_id, pledge_id, amount_cents, gift_date, method,
                       memo, now));
-  AWF_TRY(reports::check_gift_totals(*db, reports::kEntryTotalsTooLargeText));
+  AWF_TRY(db::check_gift_totals(*db, db::kEntryTotalsTooLargeText));
   AuditDetail detail;
   detail.add("amount_cents", amount_cents).add("gift_date", gift_date);
   AWF_TRY(write_audit(*db, state.clock(), id, kActionCreate, actor, detail));
@@ -84,7 +84,7 @@ Status correct_contribution(AppState& state, const std::string& id, std::int64_t
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(*db));
   const std::string now = core::now_rfc3339(state.clock());
   AWF_TRY(db::execute(*db, kCorrectContribution, amount_cents, gift_date, fund_id, memo, now, id));
-  AWF_TRY(reports::check_gift_totals(*db, reports::kEntryTotalsTooLargeText));
+  AWF_TRY(db::check_gift_totals(*db, db::kEntryTotalsTooLargeText));
   AuditDetail detail;
   detail.add("amount_cents", amount_cents).add("gift_date", gift_date).add("fund_id", fund_id);
   AWF_TRY(write_audit(*db, state.clock(), id, kActionCorrect, actor, detail));

@@ -4,8 +4,8 @@
 #include "core/random.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "db/gift_totals.hpp"
 #include "db/rows.hpp"
-#include "reports/totals_check.hpp"
 
 namespace awf::commands {
 namespace {
@@ -25,7 +25,7 @@ Result<std::string> create_pledge(AppState& state, const std::string& member_id,
                                   const std::optional<std::string>& end_date) {
   AWF_TRY(access::require_unlocked(state));
   if (target_cents <= 0) return fail(kTargetNotPositiveText);
-  if (target_cents > reports::kMaxEntryCents) return fail(kTargetTooLargeText);
+  if (target_cents > db::kMaxEntryCents) return fail(kTargetTooLargeText);
   AWF_TRY_ASSIGN(std::string id, core::new_uuid_v4());
   const std::string now = core::now_rfc3339(state.clock());
   AWF_TRY_ASSIGN(auto db, state.lock_db());

@@ -4,6 +4,7 @@
 #include "core/random.hpp"
 #include "core/timestamp.hpp"
 #include "db/bulk_write.hpp"
+#include "db/gift_totals.hpp"
 #include "db/import_statements.hpp"
 #include "db/planner.hpp"
 #include "db/set_aside_indexes.hpp"
@@ -11,7 +12,6 @@
 #include "online_import/online_file.hpp"
 #include "online_import/preview.hpp"
 #include "online_import/sections.hpp"
-#include "reports/totals_check.hpp"
 
 namespace awf::online_import {
 namespace {
@@ -79,7 +79,7 @@ Result<OnlineImportResult> import_online_backup_json(db::Connection& conn, std::
 
   // A total past 64 bits would leave every report unable to add up: refused, and rolled back.
   Result<std::int64_t> posted = posted_contribution_total(conn);
-  if (!posted) return reports::refuse_total_overflow(std::move(posted).take_error(), reports::kGiftTotalsTooLargeText);
+  if (!posted) return db::refuse_total_overflow(std::move(posted).take_error(), db::kGiftTotalsTooLargeText);
   const std::int64_t actual = posted.value();
   const std::int64_t expected = preview.expected_contribution_total_cents;
   AWF_TRY_ASSIGN(const std::string log_id, core::new_uuid_v4());

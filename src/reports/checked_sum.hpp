@@ -5,15 +5,14 @@
 #include <limits>
 
 #include "core/result.hpp"
+#include "db/gift_totals.hpp"
 
 namespace awf::reports {
-
-inline constexpr const char* kIntegerOverflowText = "integer overflow";
 
 inline Status add_cents(std::int64_t& total, std::int64_t amount) {
   using limits = std::numeric_limits<std::int64_t>;
   if ((amount > 0 && total > limits::max() - amount) || (amount < 0 && total < limits::min() - amount)) {
-    return fail(kIntegerOverflowText);
+    return fail(db::kIntegerOverflowText);
   }
   total += amount;
   return {};

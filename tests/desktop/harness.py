@@ -517,6 +517,14 @@ def bridge(bridge_host, db_file, *requests):
     return [json.loads(line) for line in result.stdout.splitlines()]
 
 
+def church_with_one_member(bridge_host, db_file, pin):
+    """A church set up behind `pin` with one member, Ada Lovelace, written through bridge-host."""
+    answers = bridge(bridge_host, db_file, ("setup_church", {"name": "Grace Chapel", "admin_pin": pin}),
+                     ("unlock_session", {"admin_pin": pin}),
+                     ("create_member", {"first_name": "Ada", "last_name": "Lovelace"}))
+    check(all("ok" in a for a in answers), f"preparing the file: {answers}")
+
+
 BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock or Lock
 
 

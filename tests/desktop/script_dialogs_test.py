@@ -5,7 +5,7 @@ what is typed into its entry reaches the page and the database file. Screenshots
 are kept in the test's artifacts folder."""
 import sys
 
-from harness import (ARTIFACTS, bridge, check, database_path, desktop, query, run_main,
+from harness import (ARTIFACTS, check, church_with_one_member, database_path, desktop, query, run_main,
                      start_and_wait_for_page, unlock_from_header, wait_until)
 
 PIN = "123456"
@@ -36,10 +36,7 @@ def open_people(program, window):
 def test(binary, bridge_host):
     with desktop() as (sandbox, display):
         db_file = database_path(sandbox.data_home)
-        answers = bridge(bridge_host, db_file, ("setup_church", {"name": "Grace Chapel", "admin_pin": PIN}),
-                         ("unlock_session", {"admin_pin": PIN}),
-                         ("create_member", {"first_name": "Ada", "last_name": "Lovelace"}))
-        check(all("ok" in a for a in answers), f"preparing the file: {answers}")
+        church_with_one_member(bridge_host, db_file, PIN)
 
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:

@@ -272,6 +272,92 @@ test("a name edit keeps household, e-mail, phone and active; cancelled prompts s
   }
 });
 
+// A church of many members, some with names long enough to wrap their row, from one web-edition file.
+function manyMembersFile(count) {
+  const people = [];
+  for (let i = 0; i < count; i++) {
+    const long = i % 250 === 7 ? " and ".repeat(60) : "";
+    people.push({ id: `p-${i}`, firstName: `First${i}${long}`, lastName: `Member ${String(i).padStart(5, "0")}` });
+  }
+  return JSON.stringify({ id: "org-many", name: "Many", people, funds: [], givingCategories: [], contributionBatches: [], pledges: [] });
+}
+
+// The drawn member rows: their place in the whole list, text and position in the window.
+function drawnRows(page) {
+  return page.locator("#panel ul.member-list").evaluate((list) => ({
+    rows: [...list.children].map((li) => {
+      const box = li.getBoundingClientRect();
+      return { at: Number(li.getAttribute("aria-posinset")) - 1, text: li.textContent, top: box.top, bottom: box.bottom };
+    }),
+    view: window.innerHeight,
+    scrolled: window.scrollY,
+    end: document.documentElement.scrollHeight - window.innerHeight,
+  }));
+}
+
+const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+test("people: a long list shows every member in order when scrolled through, and its buttons and Tab reach the rows scrolled to", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    const { host, page } = app;
+    await loadConfigured(app);
+    await page.setViewportSize({ width: 960, height: 640 });
+    await host.call("import_online_backup", { backup_json: manyMembersFile(1200), replace: false });
+    const members = await host.call("list_members");
+    await page.reload();
+    await app.idle();
+    await tab(app, "people");
+    const expected = (m) => `${m.last_name}, ${m.first_name} — lifetime $0.00 Edit name`;
+
+    // Scrolled through a screen at a time, the rows in view are always drawn and cover the
+    // window, in order and with their own texts; together they are the whole list.
+    const seen = new Set();
+    for (;;) {
+      const { rows, view, scrolled, end } = await drawnRows(page);
+      assert.ok(rows.length > 0 && rows.length < 200, `${rows.length} rows drawn`);
+      rows.forEach((row, k) => {
+        assert.equal(row.at, rows[0].at + k);
+        assert.equal(row.text, expected(members[row.at]));
+        seen.add(row.at);
+      });
+      const listTop = await page.locator("#panel ul.member-list").evaluate((l) => l.getBoundingClientRect().top);
+      assert.ok(rows[0].top <= Math.max(0, listTop) + 1, `a gap above the drawn rows at ${scrolled}`);
+      if (rows.at(-1).at < members.length - 1) assert.ok(rows.at(-1).bottom >= view, `a gap below the drawn rows at ${scrolled}`);
+      if (scrolled >= end) break;
+      await page.mouse.wheel(0, view - 40);
+      await page.waitForFunction((y) => window.scrollY !== y, scrolled);
+      await frames(page);
+    }
+    assert.equal(seen.size, members.length);
+
+    // At the end the last member is in view, and its button edits that member.
+    const { rows, view } = await drawnRows(page);
+    assert.equal(rows.at(-1).at, members.length - 1);
+    assert.ok(rows.at(-1).bottom <= view);
+    const last = members.at(-1);
+    const n = app.calls.length;
+    const dialogs = await app.act(["Zed", "Last"], () =>
+      page.locator("#panel li").last().getByRole("button", { name: "Edit name" }).click(),
+    );
+    assert.deepEqual(dialogs.map((d) => d.defaultValue), [last.first_name, last.last_name]);
+    assert.equal(app.calls[n].command, "update_member");
+    assert.equal(app.calls[n].args.id, last.id);
+
+    // Tab from button to button walks past the rows first drawn, the focus staying on a button
+    // of the list, each the next member's.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await frames(page);
+    await page.locator("#panel li").first().getByRole("button", { name: "Edit name" }).focus();
+    for (let k = 1; k <= 80; k++) {
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.member), String(k));
+    }
+  } finally {
+    await app.close();
+  }
+});
+
 test("pledges: saved through the page; a fully paid pledge is listed on Pledges but not offered on Giving", LIMIT, async (t) => {
   const app = await openApp();
   try {

@@ -147,18 +147,6 @@ function el(tag, props = {}, ...children) {
   return node;
 }
 
-const HTML_ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\r": "&#13;" };
-
-// A value as HTML text that reads back as exactly that value (a carriage return included, which
-// the parser would otherwise turn into a line feed).
-function escapeHtml(value) {
-  return String(value ?? "").replace(/[&<>"'\r]/g, (c) => HTML_ESCAPES[c]);
-}
-
-function hasNul(value) {
-  return typeof value === "string" && value.includes("\u0000");
-}
-
 // A value from the records, isolated so that its writing direction (or a stray override
 // character in it) cannot reorder the text around it.
 function isolated(value) {
@@ -181,6 +169,99 @@ function table(headings, rows, className) {
     el("thead", {}, el("tr", {}, headings.map((h) => el("th", {}, h)))),
     el("tbody", {}, rows.map((cells) => el("tr", {}, cells.map((c) => el("td", {}, c))))),
   );
+}
+
+// ---- long lists ----
+
+// Rows drawn beyond each edge of the window, so that a quick scroll or a Tab to the next row's
+// button finds it already there.
+const ROWS_MARGIN_PX = 1200;
+
+// Holds in `list` only its rows near the window's view of the page, of `count` rows made by
+// `makeRow(index)`; the rows above and below are kept as the list's padding, so the page is as
+// long as with every row drawn and any row is reached by scrolling to it. Rows keep their order
+// and their index (aria-posinset). A row's height is measured once it is drawn; a row not yet
+// drawn counts as the average of those measured. Rows that stay in view across a scroll are kept,
+// and with them the focus on a button in them. It stops once the list leaves the document.
+function showRowsInView(list, count, makeRow) {
+  const heights = new Float64Array(count);
+  let measured = 0;
+  let measuredTotal = 0;
+  let first = 0;
+  let last = 0;
+  const guess = () => (measured > 0 ? measuredTotal / measured : 40);
+  const height = (index) => heights[index] || guess();
+  const made = (index) => {
+    const row = makeRow(index);
+    row.setAttribute("aria-posinset", index + 1);
+    row.setAttribute("aria-setsize", count);
+    return row;
+  };
+  const range = (from, to) => {
+    const rows = document.createDocumentFragment();
+    for (let i = from; i < to; i++) rows.append(made(i));
+    return rows;
+  };
+  const stop = new AbortController();
+
+  function update() {
+    if (!list.isConnected) {
+      stop.abort();
+      return;
+    }
+    // Where the view lies from the top of the first row.
+    const top = -list.getBoundingClientRect().top;
+    const from = top - ROWS_MARGIN_PX;
+    const to = top + window.innerHeight + ROWS_MARGIN_PX;
+    let newFirst = 0;
+    let y = 0;
+    while (newFirst < count && y + height(newFirst) <= from) y += height(newFirst++);
+    let newLast = newFirst;
+    while (newLast < count && y < to) y += height(newLast++);
+
+    if (newFirst >= last || newLast <= first) {
+      list.replaceChildren(range(newFirst, newLast));
+    } else {
+      for (let i = first; i < newFirst; i++) list.firstElementChild.remove();
+      for (let i = last; i > newLast; i--) list.lastElementChild.remove();
+      if (newFirst < first) list.prepend(range(newFirst, first));
+      if (newLast > last) list.append(range(last, newLast));
+    }
+    first = newFirst;
+    last = newLast;
+
+    let index = first;
+    for (const row of list.children) {
+      const h = row.getBoundingClientRect().height;
+      if (heights[index] === 0) {
+        measured++;
+        measuredTotal += h;
+      } else {
+        measuredTotal += h - heights[index];
+      }
+      heights[index++] = h;
+    }
+    let above = 0;
+    for (let i = 0; i < first; i++) above += height(i);
+    let below = 0;
+    for (let i = last; i < count; i++) below += height(i);
+    list.style.paddingTop = `${above}px`;
+    list.style.paddingBottom = `${below}px`;
+  }
+
+  window.addEventListener("scroll", update, { passive: true, signal: stop.signal });
+  // A new width wraps rows anew: every height is measured again.
+  window.addEventListener(
+    "resize",
+    () => {
+      heights.fill(0);
+      measured = 0;
+      measuredTotal = 0;
+      update();
+    },
+    { signal: stop.signal },
+  );
+  update();
 }
 
 // The member options last built, cloned while the member list names the same members in the
@@ -626,27 +707,6 @@ async function drawPeople(panel) {
   // One handler for the whole list; each button names its member by position in this list.
   const members = held.members;
   const list = el("ul", { class: "member-list" });
-  const item = (m, index) => [
-    isolated(m.last_name),
-    ", ",
-    isolated(m.first_name),
-    ` — lifetime ${money(m.giving_total_cents)}`,
-    " ",
-    el("button", { type: "button", "data-member": index }, "Edit name"),
-  ];
-  // A church's ten thousand items go in as one escaped text for the engine to build; a name
-  // holding a character that text cannot carry (U+0000) is built node by node instead.
-  if (members.some((m) => hasNul(m.last_name) || hasNul(m.first_name))) {
-    list.append(...members.map((m, index) => el("li", {}, item(m, index))));
-  } else {
-    list.innerHTML = members
-      .map(
-        (m, index) =>
-          `<li><bdi>${escapeHtml(m.last_name)}</bdi>, <bdi>${escapeHtml(m.first_name)}</bdi> — lifetime ` +
-          `${money(m.giving_total_cents)} <button type="button" data-member="${index}">Edit name</button></li>`,
-      )
-      .join("");
-  }
   list.addEventListener("click", (event) => {
     const button = event.target.closest("button[data-member]");
     if (button) onEditName(members[Number(button.dataset.member)]);
@@ -655,6 +715,19 @@ async function drawPeople(panel) {
     el("div", { class: "card" }, el("h2", {}, "Add member"), form),
     el("div", { class: "card" }, el("h2", {}, "Members"), list),
   );
+  showRowsInView(list, members.length, (index) => {
+    const m = members[index];
+    return el(
+      "li",
+      {},
+      isolated(m.last_name),
+      ", ",
+      isolated(m.first_name),
+      ` — lifetime ${money(m.giving_total_cents)}`,
+      " ",
+      el("button", { type: "button", "data-member": index }, "Edit name"),
+    );
+  });
 }
 
 function onEditName(member) {

@@ -1,8 +1,6 @@
-#include "reports/totals_check.hpp"
+#include "db/gift_totals.hpp"
 
-#include "reports/checked_sum.hpp"
-
-namespace awf::reports {
+namespace awf::db {
 namespace {
 
 constexpr const char* kPostedTotal = "SELECT SUM(amount_cents) FROM contributions WHERE status = 'POSTED'";
@@ -21,4 +19,4 @@ Error refuse_total_overflow(Error error, const char* refusal) {
   return error;
 }
 
-}  // namespace awf::reports
+}  // namespace awf::db

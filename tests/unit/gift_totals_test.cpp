@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "reports/totals_check.hpp"
+#include "db/gift_totals.hpp"
 #include "support/test_app.hpp"
 
 namespace awf::testing {
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kCeiling = reports::kMaxEntryCents;
+constexpr std::int64_t kCeiling = db::kMaxEntryCents;
 constexpr const char* kAmountTooLarge = "Amount must not exceed $1,000,000,000.00.";
 constexpr const char* kTargetTooLarge = "Pledge target must not exceed $1,000,000,000.00.";
 constexpr const char* kPassword = "long enough";
@@ -169,28 +169,28 @@ TEST(TotalsCheck, EveryAcceptedCaseLeavesTheFirstLoadWorking) {
                                            {"start_date", "2026-01-01"}});
        },
        kTargetTooLarge},
-      {"merge of two gifts at the 64-bit maximum", import_plain(two_max, false), reports::kGiftTotalsTooLargeText},
-      {"replace by two gifts at the 64-bit maximum", import_plain(two_max, true), reports::kGiftTotalsTooLargeText},
+      {"merge of two gifts at the 64-bit maximum", import_plain(two_max, false), db::kGiftTotalsTooLargeText},
+      {"replace by two gifts at the 64-bit maximum", import_plain(two_max, true), db::kGiftTotalsTooLargeText},
       {"merge whose file alone fits but not with the desktop's gifts",
        [&](TestApp& app, const std::string& m) {
          app.ok("record_contribution", gift(m, 100));
          return import_plain(one_near_max, false)(app, m);
        },
-       reports::kGiftTotalsTooLargeText},
+       db::kGiftTotalsTooLargeText},
       {"encrypted import of two gifts at the 64-bit maximum",
        [&](TestApp& app, const std::string&) {
          return app.call("import_backup_encrypted",
                          {{"backup_json", two_max.encrypted}, {"password", kPassword}, {"replace", false}});
        },
-       reports::kGiftTotalsTooLargeText},
+       db::kGiftTotalsTooLargeText},
       {"web-edition file of two gifts at the 64-bit maximum", import_web(web_file("two_max", {kMax, kMax}), false),
-       reports::kGiftTotalsTooLargeText},
+       db::kGiftTotalsTooLargeText},
       {"web-edition merge whose file alone fits but not with the desktop's gifts",
        [&](TestApp& app, const std::string& m) {
          app.ok("record_contribution", gift(m, 100));
          return import_web(web_file("near_max", {kMax - 50}), false)(app, m);
        },
-       reports::kGiftTotalsTooLargeText},
+       db::kGiftTotalsTooLargeText},
       {"web-edition replace of the desktop's gifts by one at the 64-bit maximum",
        [&](TestApp& app, const std::string& m) {
          app.ok("record_contribution", gift(m, kCeiling));
@@ -231,7 +231,7 @@ TEST(TotalsCheck, RefusedImportLeavesNothingBehind) {
       app.ok("record_contribution", gift(member, 700));
       const std::string before = app.dump_tables();
       const std::string& text = std::string(command) == "import_backup" ? two_max.plain : web_two_max;
-      EXPECT_EQ(app.error(command, {{"backup_json", text}, {"replace", replace}}), reports::kGiftTotalsTooLargeText);
+      EXPECT_EQ(app.error(command, {{"backup_json", text}, {"replace", replace}}), db::kGiftTotalsTooLargeText);
       EXPECT_EQ(app.dump_tables(), before);
     }
   }
@@ -249,7 +249,7 @@ TEST(TotalsCheck, TypedGiftsCannotTipAnImportedTotalOver) {
   expect_first_load_works(app);  // the total is now the 64-bit maximum itself
 
   std::string before = app.dump_tables();
-  EXPECT_EQ(app.error("record_contribution", gift(member, 1)), reports::kEntryTotalsTooLargeText);
+  EXPECT_EQ(app.error("record_contribution", gift(member, 1)), db::kEntryTotalsTooLargeText);
   EXPECT_EQ(app.dump_tables(), before);
 
   app.ok("void_contribution", {{"id", filling}, {"reason", "typed twice"}});
@@ -259,7 +259,7 @@ TEST(TotalsCheck, TypedGiftsCannotTipAnImportedTotalOver) {
     return json{{"id", small}, {"amount_cents", cents}, {"gift_date", "2026-02-03"}, {"fund_id", "fund_offering"}};
   };
   before = app.dump_tables();
-  EXPECT_EQ(app.error("correct_contribution", correction(kCeiling)), reports::kEntryTotalsTooLargeText);
+  EXPECT_EQ(app.error("correct_contribution", correction(kCeiling)), db::kEntryTotalsTooLargeText);
   EXPECT_EQ(app.dump_tables(), before);
   app.ok("correct_contribution", correction(kCeiling - 1));
   expect_first_load_works(app);
@@ -335,7 +335,7 @@ TEST(TotalsCheck, NoSequenceOfCommandsOverflowsAReport) {
       ++accepted[command];
     } else {
       EXPECT_EQ(app.dump_tables(), before) << reply.error();
-      if (reply.error() == reports::kEntryTotalsTooLargeText || reply.error() == reports::kGiftTotalsTooLargeText)
+      if (reply.error() == db::kEntryTotalsTooLargeText || reply.error() == db::kGiftTotalsTooLargeText)
         ++refused_for_total[command];
     }
     expect_first_load_works(app);

@@ -8,12 +8,15 @@
 #include "core/result.hpp"
 #include "db/connection.hpp"
 
-namespace awf::reports {
+namespace awf::db {
 
 // $1,000,000,000.00: no real gift or pledge comes near it, and a sum of gifts at this ceiling
 // reaches the 64-bit limit (9223372036854775807 cents) only past 92 million gifts, far beyond
 // any church's records. Pledge targets are never summed; they share the cap for one rule.
 inline constexpr std::int64_t kMaxEntryCents = 100'000'000'000;
+
+// SQLite's wording when a SUM leaves 64 bits; sums added up outside SQLite say the same.
+inline constexpr const char* kIntegerOverflowText = "integer overflow";
 
 // What each kind of write is refused with when it would carry the posted total past 64 bits.
 inline constexpr const char* kGiftTotalsTooLargeText =
@@ -30,4 +33,4 @@ Status check_gift_totals(db::Connection& conn, const char* refusal = kGiftTotals
 // `error` unchanged, or `refusal` in place of the overflow of a sum of posted gifts.
 Error refuse_total_overflow(Error error, const char* refusal);
 
-}  // namespace awf::reports
+}  // namespace awf::db
