@@ -8,7 +8,9 @@
 namespace awf::shell {
 
 // Asks where to save `text`, suggesting `name`, and writes it there owner-only; a failure is
-// shown with its reason. Returns once the dialog is up; `text` is held until it is answered.
-void offer_to_save(GtkWindow* parent, const std::string& name, std::string text);
+// shown with its reason. The dialog opens once the window has handed on the input it held
+// while the command ran (a second press of the export's key reaches the page, which drops it,
+// instead of answering the dialog); `text` is held until the dialog is answered.
+void offer_to_save(GtkWindow* parent, std::string name, std::string text);
 
 }  // namespace awf::shell
