@@ -46,7 +46,9 @@
     };
   };
   counted(invokeHandler, (message) => message);
-  counted(window.webkit.messageHandlers.download, (message) => message.slice(message.indexOf("\n") + 1));
+  // (A build before the window saved exports itself has no download handler.)
+  const downloads = window.webkit.messageHandlers.download;
+  if (downloads) counted(downloads, (message) => message.slice(message.indexOf("\n") + 1));
 
   // A large reply is fetched after its message is answered: outstanding until its body is read.
   // A request posted with a chosen file as its body (the file after two lines: the argument's

@@ -31,9 +31,9 @@ constexpr std::size_t kFetchedReplyBytes = 64 * 1024;
 // path to fetch it from instead ("/…" rather than "{…}"): a ".txt" path holds a string result's
 // own text, taken as it is (a leading byte order mark included), a ".json" path the envelope.
 // An argument given as a Blob (a chosen file) is sent as the body of a request to the app
-// scheme (see bridge/posted_request.hpp) and reaches the command as the file's text, which
-// thus never becomes a JavaScript string nor an escaped JSON text. download() saves a command's text result through the
-// window's own save dialog (handler "download"): the text never enters the page at all.
+// scheme (see bridge/posted_request.hpp) and reaches the command as the file's text, which thus
+// never becomes a JavaScript string nor an escaped JSON text. download() saves a command's text
+// result through the window's own save dialog (handler "download"): it never enters the page.
 constexpr const char* kInvokeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.invoke;
   const saver = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.download;
