@@ -215,6 +215,73 @@ test("a locked session: banner, Save offering disabled, no Correct or Void; chan
   }
 });
 
+test("the Giving form after an unlock and after a save: entries set back, Save enabled, the choices and history of now", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    const { host, page } = app;
+    await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
+    await host.call("unlock_session", { admin_pin: "123456" });
+    for (const [first, last] of [["Ada", "Lovelace"], ["Charles", "Babbage"]]) {
+      await host.call("create_member", { first_name: first, last_name: last });
+    }
+    const members = await host.call("list_members");
+    const ada = members.find((m) => m.first_name === "Ada");
+    await host.call("create_pledge", { member_id: ada.id, fund_id: "fund_tithe", label: "Roof", target_cents: 500, start_date: "2020-01-01" });
+    await host.call("lock_session");
+    await load(app);
+
+    const panel = page.locator("#panel");
+    const form = panel.locator("#give-form");
+    const history = panel.locator(".card", { hasText: "History" });
+    const asNew = async (pledges) => {
+      assert.equal(await panel.locator(".banner.warn").count(), 0);
+      assert.equal(await form.getByLabel("Member").inputValue(), members[0].id);
+      assert.deepEqual(await form.locator("#fund-select option").allTextContents(), ["Tithes", "Offerings", "Missions"]);
+      assert.equal(await form.getByLabel("Fund").inputValue(), "fund_tithe");
+      assert.deepEqual(await form.getByLabel("Apply to pledge (optional)").locator("option").allTextContents(), pledges);
+      assert.equal(await form.getByLabel("Apply to pledge (optional)").inputValue(), "");
+      assert.equal(await form.getByLabel("Amount ($)").inputValue(), "");
+      assert.equal(await form.getByLabel("Date").inputValue(), today());
+      assert.equal(await form.getByLabel("Method").inputValue(), "CASH");
+      assert.equal(await form.getByRole("button", { name: "Save offering" }).isDisabled(), false);
+    };
+    const entries = async ({ pledge }) => {
+      await form.getByLabel("Member").selectOption(members[1].id);
+      await form.getByLabel("Fund").selectOption({ label: "Missions" });
+      if (pledge) await form.getByLabel("Apply to pledge (optional)").selectOption({ index: 1 });
+      await form.getByLabel("Amount ($)").fill("7");
+      await form.getByLabel("Date").fill("2026-01-02");
+      await form.getByLabel("Method").fill("CHECK");
+    };
+
+    // Entries made while locked are set back by the unlock's redraw.
+    await entries({ pledge: true });
+    await page.locator("#unlock-btn").click();
+    await app.masked("Admin PIN", "123456");
+    await app.idle();
+    await asNew(["— none —", "Ada Lovelace: Roof ($5.00 left)"]);
+
+    // A gift paying the pledge off: the pledge is no longer offered, the gift is in the history
+    // with its Correct and Void, and the next gift starts from a form as new.
+    await form.getByLabel("Member").selectOption(ada.id);
+    await form.getByLabel("Apply to pledge (optional)").selectOption({ label: "Ada Lovelace: Roof ($5.00 left)" });
+    await form.getByLabel("Amount ($)").fill("5");
+    assert.deepEqual(await app.act([], () => form.getByRole("button", { name: "Save offering" }).click()), []);
+    await asNew(["— none —"]);
+    assert.deepEqual((await rows(history)).map((r) => r.slice(0, 5)), [[today(), "Ada Lovelace", "Tithes", "$5.00", "POSTED"]]);
+    assert.equal(await history.getByRole("button", { name: /^(Correct|Void)$/ }).count(), 2);
+    await entries({ pledge: false });
+    assert.deepEqual(await app.act([], () => form.getByRole("button", { name: "Save offering" }).click()), []);
+    const gift = (await host.call("list_contributions", {})).find((g) => g.amount_cents === 700);
+    assert.deepEqual(
+      [gift.member_id, gift.fund_id, gift.gift_date, gift.method, gift.pledge_id],
+      [members[1].id, "fund_missions", "2026-01-02", "CHECK", null],
+    );
+  } finally {
+    await app.close();
+  }
+});
+
 test("a name edit keeps household, e-mail, phone and active; cancelled prompts send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {

@@ -249,18 +249,28 @@ function showRowsInView(list, count, makeRow) {
   update();
 }
 
+// Whether two member lists name the same members in the same order, so that member options
+// made for one serve the other.
+function sameMemberNames(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].id !== b[i].id || a[i].last_name !== b[i].last_name || a[i].first_name !== b[i].first_name) return false;
+  }
+  return true;
+}
+
 // The member options last built, cloned while the member list names the same members in the
 // same order: a church's ten thousand options are then copied by the engine, not built again.
-const memberOptionsMade = { key: null, options: null };
+const memberOptionsMade = { members: null, options: null };
 
 function memberOptions() {
-  const key = held.members.map((m) => `${m.id}\u0000${m.last_name}\u0000${m.first_name}`).join("\u0001");
-  if (key !== memberOptionsMade.key) {
+  if (!sameMemberNames(memberOptionsMade.members, held.members)) {
     const options = document.createDocumentFragment();
     for (const m of held.members) options.append(el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
-    memberOptionsMade.key = key;
     memberOptionsMade.options = options;
   }
+  memberOptionsMade.members = held.members;
   return memberOptionsMade.options.cloneNode(true);
 }
 
@@ -404,7 +414,7 @@ async function drawPage() {
     return;
   }
   drawMain();
-  await drawPanel("giving");
+  await drawPanel("giving", { afterReload: true });
 }
 
 // ---- setup screen ----
@@ -446,11 +456,34 @@ const TABS = [
   ["backup", "Backup"],
 ];
 
+// Draws the main screen. When it is already shown, only its header is drawn anew and the tab
+// marks are set back to Giving: the panel is kept for the Giving draw that follows, which can then
+// keep what has not changed in it (a church's member select above all).
 function drawMain() {
   const b = held.bootstrap;
   const lockButton = b.session_unlocked
     ? el("button", { id: "lock-btn", type: "button", onclick: onLock }, "Lock")
     : el("button", { id: "unlock-btn", type: "button", onclick: onUnlock }, "Unlock");
+  const header = el(
+    "header",
+    { class: "top" },
+    el(
+      "div",
+      {},
+      el("h1", {}, isolated(b.church_name)),
+      el("p", { class: "muted" }, "Local SQLite · ", b.session_unlocked ? "Unlocked" : "Locked"),
+      el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", isolated(b.db_path)),
+    ),
+    lockButton,
+  );
+  const shown = root.querySelector(":scope > .shell > header.top");
+  if (shown && document.getElementById("panel")) {
+    shown.replaceWith(header);
+    for (const button of root.querySelectorAll("nav.tabs button[data-tab]")) {
+      button.classList.toggle("active", button.dataset.tab === "giving");
+    }
+    return;
+  }
   const tabs = el(
     "nav",
     { class: "tabs" },
@@ -465,26 +498,7 @@ function drawMain() {
     button.classList.add("active");
     drawPanel(button.dataset.tab);
   });
-  root.replaceChildren(
-    el(
-      "div",
-      { class: "shell" },
-      el(
-        "header",
-        { class: "top" },
-        el(
-          "div",
-          {},
-          el("h1", {}, isolated(b.church_name)),
-          el("p", { class: "muted" }, "Local SQLite · ", b.session_unlocked ? "Unlocked" : "Locked"),
-          el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", isolated(b.db_path)),
-        ),
-        lockButton,
-      ),
-      tabs,
-      el("section", { id: "panel" }),
-    ),
-  );
+  root.replaceChildren(el("div", { class: "shell" }, header, tabs, el("section", { id: "panel" })));
 }
 
 function onUnlock() {
@@ -512,8 +526,12 @@ async function afterSessionChange(unlocked) {
     await reload();
   } catch (error) {
     panelTicket++;
-    if (held.bootstrap.church_configured) drawMain();
-    else drawSetup();
+    if (held.bootstrap.church_configured) {
+      drawMain();
+      document.getElementById("panel").replaceChildren();
+    } else {
+      drawSetup();
+    }
     throw error;
   }
 }
@@ -526,8 +544,9 @@ const PANELS = {
   backup: drawBackup,
 };
 
-// Draws a tab's panel; a failing call while drawing is shown in an alert.
-async function drawPanel(key) {
+// Draws a tab's panel; a failing call while drawing is shown in an alert. After a reload the
+// panel still shows the state before it, which a failed draw then leaves empty.
+async function drawPanel(key, { afterReload = false } = {}) {
   const ticket = ++panelTicket;
   const current = () => ticket === panelTicket;
   const panel = document.getElementById("panel");
@@ -535,7 +554,9 @@ async function drawPanel(key) {
   try {
     await PANELS[key](panel, current);
   } catch (error) {
-    if (current()) window.alert(errorText(error));
+    if (!current()) return;
+    if (afterReload) panel.replaceChildren();
+    window.alert(errorText(error));
   }
 }
 
@@ -551,6 +572,10 @@ async function afterChange(key) {
 async function drawGiving(panel, current) {
   const balances = await api.pledgeBalances();
   if (!current()) return;
+  // Asked for before the panel is drawn, so that the answer does not wait behind the drawing; the
+  // fund options still go in after it.
+  const fundsAsked = api.listFunds();
+  fundsAsked.catch(() => {});
   const openPledges = balances.filter((p) => p.outstanding_cents > 0);
   const canChange = held.bootstrap.session_unlocked === true;
 
@@ -564,57 +589,8 @@ async function drawGiving(panel, current) {
       ),
     );
   }
-
-  const fundSelect = el("select", { id: "fund-select", name: "fund" });
-  const recordCard = el("div", { class: "card" }, el("h2", {}, "Record offering"));
-  if (held.members.length === 0) {
-    recordCard.append(el("p", { class: "muted" }, "Add members on the People tab before recording gifts."));
-  } else {
-    const memberSelect = el("select", { name: "member" }, memberOptions());
-    // Required only once the options are in: WebKit checks a required select's validity again for
-    // every option put in, which takes seconds with a church's ten thousand members.
-    memberSelect.required = true;
-    const form = el(
-      "form",
-      { id: "give-form" },
-      field("Member", memberSelect),
-      field("Fund", fundSelect),
-      field(
-        "Apply to pledge (optional)",
-        el(
-          "select",
-          { name: "pledge" },
-          el("option", { value: "" }, "— none —"),
-          openPledges.map((p) =>
-            el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
-          ),
-        ),
-      ),
-      field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
-      field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
-      field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
-      el("button", { type: "submit", disabled: !canChange }, "Save offering"),
-    );
-    form.addEventListener("submit", (event) => {
-      event.preventDefault();
-      const pledge = fieldText(form, "pledge");
-      act("record", async () => {
-        await api.recordContribution({
-          memberId: fieldText(form, "member"),
-          fundId: fieldText(form, "fund"),
-          amountCents: dollarsToCents(fieldText(form, "amount")),
-          giftDate: fieldText(form, "date"),
-          method: fieldText(form, "method"),
-          memo: null,
-          pledgeId: pledge === "" ? null : pledge,
-        });
-        await afterChange("giving");
-        focusFirstField("give-form");
-      });
-    });
-    recordCard.append(form);
-  }
-  parts.push(recordCard);
+  const record = recordOfferingCard(panel, canChange, openPledges);
+  parts.push(record.card);
 
   const rows = held.gifts.map((g) => [
     oneLine(g.gift_date),
@@ -638,11 +614,93 @@ async function drawGiving(panel, current) {
       table(["Date", "Member", "Fund", "Amount", "Status", ""], rows, "history"),
     ),
   );
-  panel.replaceChildren(...parts);
+  if (record.card.parentNode === panel) {
+    // The kept card stays in the document: taken out and put back, its select would be laid out
+    // again, option by option.
+    for (const child of [...panel.children]) if (child !== record.card) child.remove();
+    const at = parts.indexOf(record.card);
+    record.card.before(...parts.slice(0, at));
+    record.card.after(...parts.slice(at + 1));
+  } else {
+    panel.replaceChildren(...parts);
+  }
 
-  const funds = await api.listFunds();
+  const funds = await fundsAsked;
   if (!current()) return;
-  fundSelect.replaceChildren(...fundOptions(funds));
+  record.fundSelect.replaceChildren(...fundOptions(funds));
+}
+
+function pledgeChoices(openPledges) {
+  return [
+    el("option", { value: "" }, "— none —"),
+    ...openPledges.map((p) =>
+      el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
+    ),
+  ];
+}
+
+// The Giving form last drawn and the member list its member select was made for.
+const givingDrawn = { card: null, members: null };
+
+// The "Record offering" card. The one already in the panel is kept while its member select names
+// the held members: its fields are set back as a new form would have them, its pledge choices
+// and Save button drawn for now, its fund select emptied for the funds to come.
+function recordOfferingCard(panel, canChange, openPledges) {
+  const shown = givingDrawn.card;
+  if (shown && shown.parentNode === panel && held.members.length > 0 && sameMemberNames(givingDrawn.members, held.members)) {
+    const form = shown.querySelector("#give-form");
+    form.elements.date.defaultValue = today();
+    form.reset();
+    form.elements.pledge.replaceChildren(...pledgeChoices(openPledges));
+    form.querySelector('button[type="submit"]').disabled = !canChange;
+    const fundSelect = form.elements.fund;
+    fundSelect.replaceChildren();
+    givingDrawn.members = held.members;
+    return { card: shown, fundSelect };
+  }
+
+  const fundSelect = el("select", { id: "fund-select", name: "fund" });
+  const card = el("div", { class: "card" }, el("h2", {}, "Record offering"));
+  givingDrawn.card = card;
+  givingDrawn.members = held.members;
+  if (held.members.length === 0) {
+    card.append(el("p", { class: "muted" }, "Add members on the People tab before recording gifts."));
+    return { card, fundSelect };
+  }
+  const memberSelect = el("select", { name: "member" }, memberOptions());
+  // Required only once the options are in: WebKit checks a required select's validity again for
+  // every option put in, which takes seconds with a church's ten thousand members.
+  memberSelect.required = true;
+  const form = el(
+    "form",
+    { id: "give-form" },
+    field("Member", memberSelect),
+    field("Fund", fundSelect),
+    field("Apply to pledge (optional)", el("select", { name: "pledge" }, pledgeChoices(openPledges))),
+    field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
+    field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
+    field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
+    el("button", { type: "submit", disabled: !canChange }, "Save offering"),
+  );
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const pledge = fieldText(form, "pledge");
+    act("record", async () => {
+      await api.recordContribution({
+        memberId: fieldText(form, "member"),
+        fundId: fieldText(form, "fund"),
+        amountCents: dollarsToCents(fieldText(form, "amount")),
+        giftDate: fieldText(form, "date"),
+        method: fieldText(form, "method"),
+        memo: null,
+        pledgeId: pledge === "" ? null : pledge,
+      });
+      await afterChange("giving");
+      focusFirstField("give-form");
+    });
+  });
+  card.append(form);
+  return { card, fundSelect };
 }
 
 function onVoid(id) {
