@@ -163,12 +163,13 @@ function table(headings, rows, className) {
 const ROWS_MARGIN_PX = 1200;
 
 // Holds in `list` only its rows near the window's view of the page, of `count` rows made by
-// `makeRow(index)`; the rows above and below are kept as the list's padding, so the page is as
-// long as with every row drawn and any row is reached by scrolling to it. Rows keep their order
-// and their index (aria-posinset). A row's height is measured once it is drawn; a row not yet
-// drawn counts as the average of those measured. Rows that stay in view across a scroll are kept,
-// and with them the focus on a button in them. It stops once the list leaves the document.
-function showRowsInView(list, count, makeRow) {
+// `makeRow(index)`; the space of the rows above and below is kept by `gaps.set(above, below)`,
+// so the page is as long as with every row drawn and any row is reached by scrolling to it;
+// `gaps.top()` is where the first row would be. Rows keep their order and their index (`mark`).
+// A row's height is measured once it is drawn; a row not yet drawn counts as the average of those
+// measured. Rows that stay in view across a scroll are kept, and with them the focus on a button
+// in them. It stops once the list leaves the document.
+function showRowsInView(list, count, makeRow, gaps, mark) {
   const heights = new Float64Array(count);
   let measured = 0;
   let measuredTotal = 0;
@@ -178,8 +179,7 @@ function showRowsInView(list, count, makeRow) {
   const height = (index) => heights[index] || guess();
   const made = (index) => {
     const row = makeRow(index);
-    row.setAttribute("aria-posinset", index + 1);
-    row.setAttribute("aria-setsize", count);
+    mark(row, index);
     return row;
   };
   const range = (from, to) => {
@@ -195,7 +195,7 @@ function showRowsInView(list, count, makeRow) {
       return;
     }
     // Where the view lies from the top of the first row.
-    const top = -list.getBoundingClientRect().top;
+    const top = -gaps.top();
     const from = top - ROWS_MARGIN_PX;
     const to = top + window.innerHeight + ROWS_MARGIN_PX;
     let newFirst = 0;
@@ -230,8 +230,7 @@ function showRowsInView(list, count, makeRow) {
     for (let i = 0; i < first; i++) above += height(i);
     let below = 0;
     for (let i = last; i < count; i++) below += height(i);
-    list.style.paddingTop = `${above}px`;
-    list.style.paddingBottom = `${below}px`;
+    gaps.set(above, below);
   }
 
   window.addEventListener("scroll", update, { passive: true, signal: stop.signal });
@@ -247,6 +246,55 @@ function showRowsInView(list, count, makeRow) {
     { signal: stop.signal },
   );
   update();
+}
+
+// A list of many items, the items beyond the view kept as its padding.
+function showItemsInView(list, count, makeItem) {
+  const gaps = {
+    top: () => list.getBoundingClientRect().top,
+    set(above, below) {
+      list.style.paddingTop = `${above}px`;
+      list.style.paddingBottom = `${below}px`;
+    },
+  };
+  showRowsInView(list, count, makeItem, gaps, (item, index) => {
+    item.setAttribute("aria-posinset", index + 1);
+    item.setAttribute("aria-setsize", count);
+  });
+}
+
+// A table of many rows: its body holds only the rows near the view, and an empty row at the end
+// of its head and one in its foot keep the space of the others. Its columns are sized by its
+// headings (see app.css), so that they stay as they are whichever rows are drawn.
+function tableInView(headings, count, makeCells, className) {
+  const gap = () => el("tr", { class: "row-gap", "aria-hidden": "true" }, el("td", { colspan: headings.length }));
+  const gapAbove = gap();
+  const gapBelow = gap();
+  const body = el("tbody");
+  const node = el(
+    "table",
+    { class: className, "aria-rowcount": count + 1 },
+    el("thead", {}, el("tr", { "aria-rowindex": 1 }, headings.map((h) => el("th", {}, h))), gapAbove),
+    body,
+    el("tfoot", {}, gapBelow),
+  );
+  const gaps = {
+    top: () => gapAbove.getBoundingClientRect().top,
+    set(above, below) {
+      gapAbove.firstChild.style.height = `${above}px`;
+      gapBelow.firstChild.style.height = `${below}px`;
+    },
+  };
+  // Its rows are drawn once it is in the document, where they can be measured.
+  const show = () =>
+    showRowsInView(
+      body,
+      count,
+      (index) => el("tr", {}, makeCells(index).map((c) => el("td", {}, c))),
+      gaps,
+      (row, index) => row.setAttribute("aria-rowindex", index + 2),
+    );
+  return { table: node, show };
 }
 
 // Whether two member lists name the same members in the same order, so that member options
@@ -758,7 +806,7 @@ async function drawPeople(panel) {
     el("div", { class: "card" }, el("h2", {}, "Add member"), form),
     el("div", { class: "card" }, el("h2", {}, "Members"), list),
   );
-  showRowsInView(list, members.length, (index) => {
+  showItemsInView(list, members.length, (index) => {
     const m = members[index];
     return el(
       "li",
@@ -822,16 +870,20 @@ async function drawPledges(panel, current) {
       await afterChange("pledges");
     });
   });
-  const rows = balances.map((p) => [
-    isolated(p.member_name),
-    isolated(p.label),
-    money(p.paid_cents),
-    money(p.outstanding_cents),
-  ]);
+  const list = tableInView(
+    ["Member", "Pledge", "Paid", "Outstanding"],
+    balances.length,
+    (index) => {
+      const p = balances[index];
+      return [isolated(p.member_name), isolated(p.label), money(p.paid_cents), money(p.outstanding_cents)];
+    },
+    "balances",
+  );
   panel.replaceChildren(
     el("div", { class: "card" }, el("h2", {}, "New pledge"), form),
-    el("div", { class: "card" }, el("h2", {}, "Balances"), table(["Member", "Pledge", "Paid", "Outstanding"], rows)),
+    el("div", { class: "card" }, el("h2", {}, "Balances"), list.table),
   );
+  list.show();
 }
 
 // ---- Reports ----
