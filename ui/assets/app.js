@@ -620,10 +620,13 @@ async function afterChange(key) {
 async function drawGiving(panel, current) {
   const balances = await api.pledgeBalances();
   if (!current()) return;
-  // Asked for before the panel is drawn, so that the answer does not wait behind the drawing; the
-  // fund options still go in after it.
-  const fundsAsked = api.listFunds();
-  fundsAsked.catch(() => {});
+  // The funds are asked for next and taken in before the panel is drawn, so that the panel and
+  // its fund options are laid out and painted once; a refusal is still shown after the panel.
+  const funds = await api.listFunds().then(
+    (list) => ({ list }),
+    (error) => ({ error }),
+  );
+  if (!current()) return;
   const openPledges = balances.filter((p) => p.outstanding_cents > 0);
   const canChange = held.bootstrap.session_unlocked === true;
 
@@ -673,9 +676,8 @@ async function drawGiving(panel, current) {
     panel.replaceChildren(...parts);
   }
 
-  const funds = await fundsAsked;
-  if (!current()) return;
-  record.fundSelect.replaceChildren(...fundOptions(funds));
+  if ("error" in funds) throw funds.error;
+  record.fundSelect.replaceChildren(...fundOptions(funds.list));
 }
 
 function pledgeChoices(openPledges) {
@@ -698,7 +700,9 @@ function recordOfferingCard(panel, canChange, openPledges) {
   if (shown && shown.parentNode === panel && held.members.length > 0 && sameMemberNames(givingDrawn.members, held.members)) {
     const form = shown.querySelector("#give-form");
     form.elements.date.defaultValue = today();
-    form.reset();
+    for (const input of form.querySelectorAll("input")) input.value = input.defaultValue;
+    // Not form.reset(): WebKit then measures each of a church's ten thousand options again.
+    if (form.elements.member.selectedIndex !== 0) form.elements.member.selectedIndex = 0;
     form.elements.pledge.replaceChildren(...pledgeChoices(openPledges));
     form.querySelector('button[type="submit"]').disabled = !canChange;
     const fundSelect = form.elements.fund;
