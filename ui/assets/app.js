@@ -446,6 +446,8 @@ const held = { bootstrap: null, members: [], gifts: [] };
 let root = null;
 // Each panel draw takes a new ticket; a slower, older draw that finishes later is dropped.
 let panelTicket = 0;
+// The ticket of the Giving draw that last put its panel in place.
+let givingPlaced = 0;
 
 async function reload() {
   held.bootstrap = await api.getBootstrapState();
@@ -593,7 +595,7 @@ const PANELS = {
 };
 
 // Draws a tab's panel; a failing call while drawing is shown in an alert. After a reload the
-// panel still shows the state before it, which a failed draw then leaves empty.
+// panel still shows the state before it, which a draw that fails before drawing leaves empty.
 async function drawPanel(key, { afterReload = false } = {}) {
   const ticket = ++panelTicket;
   const current = () => ticket === panelTicket;
@@ -603,7 +605,7 @@ async function drawPanel(key, { afterReload = false } = {}) {
     await PANELS[key](panel, current);
   } catch (error) {
     if (!current()) return;
-    if (afterReload) panel.replaceChildren();
+    if (afterReload && givingPlaced !== ticket) panel.replaceChildren();
     window.alert(errorText(error));
   }
 }
@@ -675,6 +677,7 @@ async function drawGiving(panel, current) {
   } else {
     panel.replaceChildren(...parts);
   }
+  givingPlaced = panelTicket;
 
   if ("error" in funds) throw funds.error;
   record.fundSelect.replaceChildren(...fundOptions(funds.list));
