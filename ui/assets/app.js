@@ -162,14 +162,24 @@ function table(headings, rows, className) {
 // button finds it already there.
 const ROWS_MARGIN_PX = 1200;
 
+// The lists showing their rows in view, each with what stops it.
+const listsInView = new Map();
+
 // Holds in `list` only its rows near the window's view of the page, of `count` rows made by
 // `makeRow(index)`; the space of the rows above and below is kept by `gaps.set(above, below)`,
 // so the page is as long as with every row drawn and any row is reached by scrolling to it;
 // `gaps.top()` is where the first row would be. Rows keep their order and their index (`mark`).
 // A row's height is measured once it is drawn; a row not yet drawn counts as the average of those
 // measured. Rows that stay in view across a scroll are kept, and with them the focus on a button
-// in them. It stops once the list leaves the document.
+// in them. It stops once the list leaves the document: at its next scroll or resize, or when the
+// next list starts.
 function showRowsInView(list, count, makeRow, gaps, mark) {
+  for (const [other, stopOther] of listsInView) {
+    if (!other.isConnected) {
+      stopOther.abort();
+      listsInView.delete(other);
+    }
+  }
   const heights = new Float64Array(count);
   let measured = 0;
   let measuredTotal = 0;
@@ -188,10 +198,12 @@ function showRowsInView(list, count, makeRow, gaps, mark) {
     return rows;
   };
   const stop = new AbortController();
+  listsInView.set(list, stop);
 
   function update() {
     if (!list.isConnected) {
       stop.abort();
+      listsInView.delete(list);
       return;
     }
     // Where the view lies from the top of the first row.
