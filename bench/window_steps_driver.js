@@ -12,8 +12,8 @@
   const PIN = "246810";
   const PASSWORD = "bench-password-1";
 
-  // Every call the page sends, counted until it is answered (its fetched reply read, if any). Large texts (a backup file) are
-  // reported as "@file" and replayed from the file the step chose.
+  // Every call the page sends, counted until it is answered (its fetched reply read, if any).
+  // Large texts (a backup file) are reported as "@file" and replayed from the file the step chose.
   let pending = 0;
   let posted = 0;
   let step = "start";
@@ -25,29 +25,46 @@
   const wake = () => {
     for (const waiter of waiters.splice(0)) waiter();
   };
-  const postMessage = invokeHandler.postMessage.bind(invokeHandler);
-  invokeHandler.postMessage = (message) => {
-    pending++;
-    posted++;
-    try {
-      const request = JSON.parse(message);
-      for (const [key, value] of Object.entries(request.args || {})) {
-        if (typeof value === "string" && value.length > 4096) request.args[key] = "@file";
+  // The download handler's messages are the request after a line with the file's name.
+  const counted = (handler, requestOf) => {
+    const postMessage = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => {
+      pending++;
+      posted++;
+      try {
+        const request = JSON.parse(requestOf(message));
+        for (const [key, value] of Object.entries(request.args || {})) {
+          if (typeof value === "string" && value.length > 4096) request.args[key] = "@file";
+        }
+        print(`call ${step} ${JSON.stringify(request)}`);
+      } catch (error) {
+        print(`call ${step} unreadable`);
       }
-      print(`call ${step} ${JSON.stringify(request)}`);
-    } catch (error) {
-      print(`call ${step} unreadable`);
-    }
-    const sent = postMessage(message);
-    sent.then(settle, settle);
-    return sent;
+      const sent = postMessage(message);
+      sent.then(settle, settle);
+      return sent;
+    };
   };
+  counted(invokeHandler, (message) => message);
+  // (A build before the window saved exports itself has no download handler.)
+  const downloads = window.webkit.messageHandlers.download;
+  if (downloads) counted(downloads, (message) => message.slice(message.indexOf("\n") + 1));
 
   // A large reply is fetched after its message is answered: outstanding until its body is read.
+  // A request posted with a chosen file as its body (the file after two lines: the argument's
+  // key and the request) is reported like a message, its file as "@file".
   const realFetch = window.fetch.bind(window);
+  const reportPosted = async (init) => {
+    if (!init || !(init.body instanceof Uint8Array)) return;
+    posted++;
+    const [key, text] = new TextDecoder().decode(init.body.subarray(0, 65536)).split("\n");
+    const request = JSON.parse(text);
+    request.args[JSON.parse(key)] = "@file";
+    print(`call ${step} ${JSON.stringify(request)}`);
+  };
   window.fetch = (...request) => {
     pending++;
-    return realFetch(...request).then(
+    return reportPosted(request[1]).then(() => realFetch(...request)).then(
       (response) => {
         const read = response.arrayBuffer.bind(response);
         response.arrayBuffer = () => read().finally(settle);

@@ -18,13 +18,18 @@ static gchar* chosen_path = NULL;
 
 static double now_ms(void) { return (double)g_get_monotonic_time() / 1000.0; }
 
-static void* real(const char* name) {
+typedef void (*AnyFunction)(void);
+
+/* dlsym gives an object pointer; copied, not cast, into a function pointer, as ISO C asks. */
+static AnyFunction real(const char* name) {
   void* found = dlsym(RTLD_NEXT, name);
   if (found == NULL) {
     fprintf(stderr, "bench shim: %s not found\n", name);
     abort();
   }
-  return found;
+  AnyFunction function;
+  memcpy(&function, &found, sizeof function);
+  return function;
 }
 
 static void run_script(const char* script) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/private_files.hpp"
@@ -69,18 +70,25 @@ Status copy_all(int from, int to) {
   }
 }
 
-}  // namespace
+Status write_all(int to, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(to, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return last_os_error();
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
 
-Status save_private_copy(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) return last_os_error();
-
+// Writes the destination with `fill`, as save_private_copy describes.
+template <class Fill>
+Status save_private(const std::filesystem::path& destination, const Fill& fill) {
   struct stat existing {};
   const bool exists = ::stat(destination.c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode)) {
     FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (!out.valid()) return last_os_error();
-    AWF_TRY(copy_all(in.get(), out.get()));
+    AWF_TRY(fill(out.get()));
     return out.close();
   }
 
@@ -91,13 +99,25 @@ Status save_private_copy(const std::filesystem::path& source, const std::filesys
   FileDescriptor out(::mkostemp(staged.data(), O_CLOEXEC));  // created 0600
   if (!out.valid()) return last_os_error();
   StagedFile guard(staged);
-  AWF_TRY(copy_all(in.get(), out.get()));
+  AWF_TRY(fill(out.get()));
   const mode_t mode = exists ? (existing.st_mode & kPrivateFileMode) : kPrivateFileMode;
   if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0) return last_os_error();
   AWF_TRY(out.close());
   if (::rename(staged.c_str(), destination.c_str()) != 0) return last_os_error();
   guard.kept();
   return {};
+}
+
+}  // namespace
+
+Status save_private_copy(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return last_os_error();
+  return save_private(destination, [&in](int out) { return copy_all(in.get(), out); });
+}
+
+Status save_private_bytes(std::string_view bytes, const std::filesystem::path& destination) {
+  return save_private(destination, [bytes](int out) { return write_all(out, bytes); });
 }
 
 }  // namespace awf::app

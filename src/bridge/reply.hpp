@@ -73,4 +73,10 @@ inline Reply to_streamed_reply(Status&& status) {
   return Reply::streamed();
 }
 
+// {"ok": VALUE} or {"error": TEXT}, compact, with invalid UTF-8 replaced rather than thrown. The
+// second form hands over a written reply without copying it. A streamed reply has no envelope
+// of its own (its text is in its sink): it is written as {"ok":null}.
+std::string reply_envelope_text(const Reply& reply);
+std::string reply_envelope_text(Reply&& reply);
+
 }  // namespace awf::bridge

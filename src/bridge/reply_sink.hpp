@@ -23,12 +23,6 @@ class ReplySink : public json::StringSink {
 // {"ok":"TEXT"}: the envelope of a string result, escaped as nlohmann's compact dump escapes it.
 std::string ok_string_envelope(std::string_view text);
 
-// {"ok": VALUE} or {"error": TEXT}, compact, with invalid UTF-8 replaced rather than thrown. The
-// second form hands over a written reply without copying it. A streamed reply has no envelope
-// of its own (its text is in its sink): it is written as {"ok":null}.
-std::string reply_envelope_text(const Reply& reply);
-std::string reply_envelope_text(Reply&& reply);
-
 // Ends `reply` in `sink`: the end of the string streamed into it, or the reply's envelope.
 void finish_reply(Reply&& reply, ReplySink& sink);
 

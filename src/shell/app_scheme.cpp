@@ -21,7 +21,17 @@ void finish_not_found(WebKitURISchemeRequest* request, const char* uri) {
 struct Served {
   const std::string* policy;
   std::shared_ptr<HeldReplies> replies;
+  PostedAnswer answer_posted;
 };
+
+void free_string(gpointer text) { std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); }
+
+// Hands `text` to GLib without copying it.
+GBytes* bytes_of(std::string text) {
+  auto owned = std::make_unique<std::string>(std::move(text));
+  std::string* held = owned.release();
+  return g_bytes_new_with_free_func(held->data(), held->size(), free_string, held);
+}
 
 void free_served(gpointer served) { std::unique_ptr<Served> owned(static_cast<Served*>(served)); }
 
@@ -47,6 +57,10 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
     if (reply == nullptr) return finish_not_found(request, uri);
     return finish_with(request, reply, "application/octet-stream", *served->policy);
   }
+  if (path == kPostedRequestPath) {
+    g_autoptr(GBytes) reply = bytes_of(served->answer_posted(request));
+    return finish_with(request, reply, "application/json", *served->policy);
+  }
   const EmbeddedAsset* asset = find_asset(path);
   if (asset == nullptr) {
     finish_not_found(request, uri);
@@ -65,8 +79,9 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const std::string& policy, std::shared_ptr<HeldReplies> replies) {
-  auto served = std::make_unique<Served>(Served{&policy, std::move(replies)});
+void register_app_scheme(WebKitWebContext* context, const std::string& policy, std::shared_ptr<HeldReplies> replies,
+                         PostedAnswer answer_posted) {
+  auto served = std::make_unique<Served>(Served{&policy, std::move(replies), std::move(answer_posted)});
   webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app_request, served.release(), free_served);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);

@@ -9,13 +9,10 @@
 
 #include "app/saved_copy.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/save_dialog.hpp"
 
 namespace awf::shell {
 namespace {
-
-struct PendingDownload {
-  GObjectPtr<WebKitDownload> download;
-};
 
 // The web view writes a download into a private folder of its own; the program then copies it
 // to the chosen file itself, owner-only and with the system's reason when that fails (the web
@@ -41,15 +38,6 @@ constexpr const char* kStagedSaveKey = "awf-staged-save";
 
 void free_staged(gpointer data) { std::unique_ptr<StagedSave> owned(static_cast<StagedSave*>(data)); }
 
-void show_save_failure(GtkWindow* parent, const char* reason) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "The file could not be saved.");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason);
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_widget_show(dialog);
-}
-
 // Points the download at a staged file when the destination is a local file; otherwise (or
 // when no private folder can be made) the web view writes the destination itself.
 void set_destination(WebKitDownload* download, const char* uri, const char* local_path) {
@@ -68,10 +56,6 @@ void set_destination(WebKitDownload* download, const char* uri, const char* loca
   webkit_download_set_destination(download, uri);
 }
 
-void free_pending(gpointer data, GClosure*) {
-  std::unique_ptr<PendingDownload> owned(static_cast<PendingDownload*>(data));
-}
-
 GtkWindow* dialog_parent(WebKitDownload* download, GtkWindow* fallback) {
   if (WebKitWebView* view = webkit_download_get_web_view(download)) {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -80,36 +64,17 @@ GtkWindow* dialog_parent(WebKitDownload* download, GtkWindow* fallback) {
   return fallback;
 }
 
-void on_save_response(GtkDialog* dialog, gint response, gpointer data) {
-  WebKitDownload* download = static_cast<PendingDownload*>(data)->download.get();
-  if (response == GTK_RESPONSE_ACCEPT) {
-    g_autofree char* destination = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog));
-    g_autofree char* local_path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    // The dialog has already asked before replacing an existing file.
-    webkit_download_set_allow_overwrite(download, TRUE);
-    set_destination(download, destination, local_path);
-  } else {
-    webkit_download_cancel(download);
-  }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-}
-
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer parent) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Save File", dialog_parent(download, static_cast<GtkWindow*>(parent)),
-                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  gtk_file_chooser_set_current_folder(chooser, folder != nullptr ? folder : g_get_home_dir());
-  if (suggested_name != nullptr && *suggested_name != '\0') gtk_file_chooser_set_current_name(chooser, suggested_name);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-
-  auto pending = std::make_unique<PendingDownload>(PendingDownload{retain(download)});
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_save_response), pending.release(), free_pending,
-                        GConnectFlags{});
-  gtk_widget_show(dialog);
+  auto pending = std::make_shared<GObjectPtr<WebKitDownload>>(retain(download));
+  ask_where_to_save(dialog_parent(download, static_cast<GtkWindow*>(parent)),
+                    suggested_name != nullptr ? suggested_name : "", [pending](std::optional<SaveTarget> target) {
+                      WebKitDownload* chosen = pending->get();
+                      if (!target) return webkit_download_cancel(chosen);
+                      // The dialog has already asked before replacing an existing file.
+                      webkit_download_set_allow_overwrite(chosen, TRUE);
+                      set_destination(chosen, target->uri.c_str(),
+                                      target->local_path ? target->local_path->c_str() : nullptr);
+                    });
   return TRUE;  // the destination follows from the dialog's answer
 }
 

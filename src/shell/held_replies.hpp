@@ -1,12 +1,12 @@
 #pragma once
 // Large replies on their way to the page. A reply of many megabytes is not put into a JavaScript
 // string on the main thread and copied through the message channel; it is held here and the page
-// fetches it once from app://localhost/ (see page_bridge.cpp), as bytes it decodes itself.
+// fetches it once from app://localhost/ (see page_bridge.cpp), as bytes it decodes itself, or
+// points a download at it.
 #include <glib.h>
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,17 +15,23 @@ namespace awf::shell {
 class HeldReplies {
  public:
   // Holds `bytes` and returns the path the page fetches them from: ".txt" for a string result's
-  // text, ".json" for a whole envelope.
+  // text, ".json" for a whole envelope. Only the latest kHeld replies are kept: the page fetches
+  // each as soon as it is answered, so an older one is never wanted again.
   std::string hold(std::string bytes, bool text);
 
   // The bytes held under `path` (as the scheme sees it, without the leading '/'), handed out
   // once; nullptr for any other path. The caller owns the returned reference.
   GBytes* take(std::string_view path);
 
+  // Drops every held reply: a new document fetches none of its predecessor's.
+  void drop_all() { held_.clear(); }
+
   static bool is_reply_path(std::string_view path);
 
+  static constexpr std::size_t kHeld = 8;
+
  private:
-  std::map<std::string, std::string, std::less<>> held_;
+  std::map<std::uint64_t, std::string> held_;
   std::uint64_t next_ = 0;
 };
 

@@ -6,14 +6,17 @@
 #include <string>
 
 #include "bridge/dispatch.hpp"
+#include "bridge/page_reply.hpp"
+#include "bridge/posted_request.hpp"
 #include "bridge/reply.hpp"
-#include "bridge/reply_sink.hpp"
 #include "shell/config.hpp"
+#include "shell/saved_text.hpp"
 
 namespace awf::shell {
 namespace {
 
 constexpr const char* kHandlerName = "invoke";
+constexpr const char* kSaveHandlerName = "download";
 constexpr const char* kPageOnly[] = {"app://localhost/*", nullptr};
 
 // Above this size a reply is fetched by the page (see held_replies.hpp) rather than sent as a
@@ -27,35 +30,65 @@ constexpr std::size_t kFetchedReplyBytes = 64 * 1024;
 // the page must see result keys in the order they were written. A large reply arrives as the
 // path to fetch it from instead ("/…" rather than "{…}"): a ".txt" path holds a string result's
 // own text, taken as it is (a leading byte order mark included), a ".json" path the envelope.
+// An argument given as a Blob (a chosen file) is sent as the body of a request to the app
+// scheme (see bridge/posted_request.hpp) and reaches the command as the file's text, which thus
+// never becomes a JavaScript string nor an escaped JSON text. download() saves a command's text
+// result through the window's own save dialog (handler "download"): it never enters the page.
 constexpr const char* kInvokeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.invoke;
-  if (!handler) return;
+  const saver = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.download;
+  if (!handler || !saver) return;
   const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
   const text = (error) => String(error !== null && typeof error === "object" && "message" in error ? error.message : error);
-  const fetched = async (path) => {
-    const response = await fetch(path);
+  const failed = (error) => { throw typeof error === "string" ? error : text(error); };
+  const fetched = async (path, init) => {
+    const response = await fetch(path, init);
     if (!response.ok) throw "The reply could not be read.";
     return decoder.decode(await response.arrayBuffer());
   };
-  const invoke = (command, args = {}) => {
-    let sent;
+  const held = (reply) => reply.startsWith("/") && reply.endsWith(".txt");
+  const result = async (reply) => {
+    const envelope = JSON.parse(reply.startsWith("/") ? await fetched(reply) : reply);
+    if ("error" in envelope) throw envelope.error;
+    return envelope.ok;
+  };
+  const send = (command, args) => {
     try {
-      sent = handler.postMessage(JSON.stringify({ command: String(command), args: args === undefined ? {} : args }));
+      return handler.postMessage(JSON.stringify({ command: String(command), args }));
     } catch (error) {
       return Promise.reject(text(error));
     }
-    return sent.then(
-      async (reply) => {
-        if (reply.startsWith("/") && reply.endsWith(".txt")) return await fetched(reply);
-        const envelope = JSON.parse(reply.startsWith("/") ? await fetched(reply) : reply);
-        if ("error" in envelope) throw envelope.error;
-        return envelope.ok;
-      },
-      (error) => { throw text(error); })
-      .catch((error) => { throw typeof error === "string" ? error : text(error); });
+  };
+  // The body goes as bytes in one buffer: WebKit hands the scheme a body that refers to a Blob
+  // only by crashing.
+  const post = async (command, args, key) => {
+    const rest = Object.assign({}, args);
+    delete rest[key];
+    const head = new TextEncoder().encode(JSON.stringify(key) + "\n" + JSON.stringify({ command: String(command), args: rest }) + "\n");
+    const file = new Uint8Array(await args[key].arrayBuffer());
+    const body = new Uint8Array(head.length + file.length);
+    body.set(head);
+    body.set(file, head.length);
+    return result(await fetched("/__request", { method: "POST", body }));
+  };
+  const invoke = (command, args = {}) => {
+    const file = args !== null && typeof args === "object" ? Object.keys(args).find((key) => args[key] instanceof Blob) : undefined;
+    const answered = file !== undefined
+      ? post(command, args, file)
+      : send(command, args).then(async (reply) => (held(reply) ? await fetched(reply) : await result(reply)), failed);
+    return answered.catch(failed);
+  };
+  const download = (command, args = {}, name = "") => {
+    let sent;
+    try {
+      sent = saver.postMessage(JSON.stringify(String(name)) + "\n" + JSON.stringify({ command: String(command), args }));
+    } catch (error) {
+      return Promise.reject(text(error));
+    }
+    return sent.then(result, failed).catch(failed);
   };
   Object.defineProperty(window, "__AMBERWICKFOLD__", {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, download }),
     enumerable: false,
     configurable: false,
     writable: false,
@@ -74,6 +107,23 @@ std::string rejection_envelope(std::string text) {
   return bridge::reply_envelope_text(bridge::Reply::rejection(std::move(text)));
 }
 
+constexpr const char* kNotJson = "The page sent a request that is not JSON text.";
+constexpr const char* kNotAnswered = R"({"error":"The request could not be answered."})";
+
+// The whole body of a posted request; std::nullopt when it cannot be read.
+std::optional<std::string> read_body(GInputStream* stream) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::string body;
+  for (;;) {
+    const std::size_t at = body.size();
+    body.resize(at + kChunk);
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream, body.data() + at, kChunk, &read, nullptr, nullptr)) return std::nullopt;
+    body.resize(at + read);
+    if (read < kChunk) return body;
+  }
+}
+
 }  // namespace
 
 PageBridge::PageBridge(WebKitUserContentManager* manager, std::shared_ptr<HeldReplies> replies)
@@ -85,39 +135,107 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::shared_ptr<HeldRe
   handler_id_ = g_signal_connect(manager, "script-message-with-reply-received::invoke",
                                  G_CALLBACK(&PageBridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+  save_handler_id_ = g_signal_connect(manager, "script-message-with-reply-received::download",
+                                      G_CALLBACK(&PageBridge::on_save_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kSaveHandlerName, nullptr);
 }
 
 PageBridge::~PageBridge() {
   webkit_user_content_manager_unregister_script_message_handler(manager_.get(), kHandlerName);
+  webkit_user_content_manager_unregister_script_message_handler(manager_.get(), kSaveHandlerName);
   if (handler_id_ != 0) g_signal_handler_disconnect(manager_.get(), handler_id_);
+  if (save_handler_id_ != 0) g_signal_handler_disconnect(manager_.get(), save_handler_id_);
 }
 
-PageBridge::Answered PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
-  if (state_ == nullptr) return {rejection_envelope("The program is still starting; try again."), false};
-  // A string result (a backup) is kept as its own text, never escaped into an envelope.
-  bridge::StringOrEnvelope reply;
-  answer_request_into(*state_, message_json, release, reply);
-  const bool is_string = reply.is_string();
-  return {reply.take(), is_string};
+std::string PageBridge::answer(std::string_view message_json, const std::function<void()>& release) {
+  if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
+  return answer_request_text(*state_, message_json, release);
 }
 
-std::string PageBridge::reply_text(Answered answered) {
-  if (!answered.is_string) {
-    if (answered.text.size() < kFetchedReplyBytes) return std::move(answered.text);
-    return replies_->hold(std::move(answered.text), false);
+void PageBridge::answer_only_for(WebKitWebView* view) {
+  view_ = view;
+  g_signal_connect(view, "load-changed", G_CALLBACK(&PageBridge::on_load_changed), this);
+}
+
+void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageBridge*>(self)->replies_->drop_all();
+}
+
+std::string PageBridge::answer_posted(WebKitURISchemeRequest* request) {
+  try {
+    if (webkit_uri_scheme_request_get_web_view(request) != view_ || !shows_embedded_page(view_)) {
+      return rejection_envelope("Requests are answered only for the program's own page.");
+    }
+    if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
+    if (method == nullptr || std::string_view(method) != "POST" || stream == nullptr) {
+      return rejection_envelope(kNotJson);
+    }
+    std::optional<std::string> body = read_body(stream);
+    if (!body) return rejection_envelope("The chosen file could not be read.");
+    std::optional<bridge::Request> posted = bridge::read_posted_request(*std::move(body));
+    if (!posted) return rejection_envelope(kNotJson);
+    return bridge::reply_envelope_text(answer_request(*state_, posted->command, posted->args));
+  } catch (const std::exception& e) {
+    try {
+      return rejection_envelope(std::string("The request could not be answered: ") + e.what());
+    } catch (...) {
+    }
+  } catch (...) {
   }
-  if (answered.text.size() < kFetchedReplyBytes) {
-    std::string envelope = bridge::ok_string_envelope(answered.text);
-    if (envelope.size() < kFetchedReplyBytes) return envelope;
+  return kNotAnswered;
+}
+
+std::string PageBridge::save_result(JSCValue* message) {
+  if (!shows_embedded_page(view_)) return rejection_envelope("Requests are answered only for the program's own page.");
+  if (!jsc_value_is_string(message)) return rejection_envelope(kNotJson);
+  g_autofree char* message_text = jsc_value_to_string(message);
+  const std::string_view whole = message_text != nullptr ? message_text : "";
+  const std::size_t line = whole.find('\n');
+  if (line == std::string_view::npos) return rejection_envelope(kNotJson);
+  const nlohmann::json name = nlohmann::json::parse(whole.substr(0, line), nullptr, false);
+  if (!name.is_string()) return rejection_envelope(kNotJson);
+  std::string envelope = answer(whole.substr(line + 1), [&message_text] { g_clear_pointer(&message_text, g_free); });
+  std::optional<std::string> text = bridge::ok_string_text(envelope);
+  if (!text) return envelope.starts_with(R"({"error")") ? envelope : rejection_envelope("The reply is not a text.");
+  std::string().swap(envelope);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  offer_to_save(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, name.get<std::string>(), *std::move(text));
+  return R"({"ok":null})";
+}
+
+gboolean PageBridge::on_save_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                     gpointer self) {
+  // Nothing may unwind into WebKit's C frames.
+  std::string envelope = kNotAnswered;
+  try {
+    envelope = static_cast<PageBridge*>(self)->save_result(message);
+  } catch (const std::exception& e) {
+    try {
+      envelope = rejection_envelope(std::string("The request could not be answered: ") + e.what());
+    } catch (...) {
+    }
+  } catch (...) {
   }
-  return replies_->hold(std::move(answered.text), true);
+  g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  return TRUE;
+}
+
+std::string PageBridge::reply_text(std::string envelope) {
+  if (envelope.size() < kFetchedReplyBytes) return envelope;
+  if (std::optional<std::string> text = bridge::ok_string_text(envelope)) {
+    std::string().swap(envelope);
+    return replies_->hold(*std::move(text), true);
+  }
+  return replies_->hold(std::move(envelope), false);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
   // Nothing may unwind into WebKit's C frames.
-  Answered answered;
-  std::string& envelope = answered.text;
+  std::string envelope;
   try {
     auto* bridge = static_cast<PageBridge*>(self);
     if (!shows_embedded_page(bridge->view_)) {
@@ -128,23 +246,21 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
       g_autofree char* message_json = jsc_value_to_string(message);
       // Freed once the request has been read from it, so a backup's text is not held twice
       // while its command runs.
-      answered = bridge->answer(message_json != nullptr ? message_json : "",
+      envelope = bridge->answer(message_json != nullptr ? message_json : "",
                                 [&message_json] { g_clear_pointer(&message_json, g_free); });
     }
   } catch (const std::exception& e) {
-    answered.is_string = false;
     envelope = R"({"error":"The request could not be answered."})";
     try {
       envelope = rejection_envelope(std::string("The request could not be answered: ") + e.what());
     } catch (...) {
     }
   } catch (...) {
-    answered.is_string = false;
     envelope = R"({"error":"The request could not be answered."})";
   }
   std::string sent;
   try {
-    sent = static_cast<PageBridge*>(self)->reply_text(std::move(answered));
+    sent = static_cast<PageBridge*>(self)->reply_text(std::move(envelope));
   } catch (...) {
     sent = R"({"error":"The request could not be answered."})";
   }

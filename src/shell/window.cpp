@@ -18,11 +18,16 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
   self->context_ = adopt(webkit_web_context_new_ephemeral());
   if (!self->context_) return fail("could not create the web view context");
   auto replies = std::make_shared<HeldReplies>();
-  register_app_scheme(self->context_.get(), policy, replies);
-
   self->content_ = adopt(webkit_user_content_manager_new());
   if (!self->content_) return fail("could not create the web view's content manager");
-  self->bridge_ = std::make_unique<PageBridge>(self->content_.get(), std::move(replies));
+  self->bridge_ = std::make_shared<PageBridge>(self->content_.get(), replies);
+  // The context may outlive the window; a request it serves after the bridge is gone is refused.
+  register_app_scheme(self->context_.get(), policy, std::move(replies),
+                      [bridge = std::weak_ptr<PageBridge>(self->bridge_)](WebKitURISchemeRequest* request) {
+                        const std::shared_ptr<PageBridge> serving = bridge.lock();
+                        return serving ? serving->answer_posted(request)
+                                       : std::string(R"({"error":"The program is closing."})");
+                      });
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(),
                                             "user-content-manager", self->content_.get(), nullptr));

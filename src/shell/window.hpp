@@ -43,7 +43,7 @@ class MainWindow {
   std::function<void()> on_closed_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
-  std::unique_ptr<PageBridge> bridge_;
+  std::shared_ptr<PageBridge> bridge_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
 };

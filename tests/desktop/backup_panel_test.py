@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Downloads and file inputs in the real window, through the Backup panel: the plain export is
 saved where the save dialog says (asking before replacing a file, saving nothing when cancelled),
-and the plain import reads the file picked in the standard file chooser."""
+byte for byte what bridge-host exports, and the plain import reads the file picked in the
+standard file chooser into exactly the church it holds."""
 import json
+import re
 import sys
 import tempfile
 from pathlib import Path
@@ -45,6 +47,23 @@ def open_button(program, chooser):
     return program.control_box(chooser, ready, width - 110, height - 40, width, height, 2)
 
 
+# A name that every layer must carry unchanged: quotes and a backslash (escaped in the reply), a
+# control character, and text beyond ASCII in two, three and four bytes.
+MARKED = {"first_name": 'Zoë "Q"\tx', "last_name": "Back\\slash € 😀"}
+
+
+def without_export_time(document):
+    """The document's bytes with its instant of export blanked, the one field two exports of the
+    same records may differ in."""
+    return re.sub(rb'"exported_at"\s*:\s*"[^"]*"', b'"exported_at":""', document, count=1)
+
+
+def exported(bridge_host, db_file):
+    answers = bridge(bridge_host, db_file, ("unlock_session", {"admin_pin": PIN}), ("export_backup", {}))
+    check("ok" in answers[-1], f"bridge-host's export: {answers[-1]}")
+    return without_export_time(answers[-1]["ok"].encode("utf-8"))
+
+
 def saved_backups(home):
     return sorted(home.glob("amberwickfold-desktop-backup-*.json"))
 
@@ -66,6 +85,9 @@ def test(binary, bridge_host):
     with desktop() as (sandbox, display):
         db_file = database_path(sandbox.data_home)
         church_with_one_member(bridge_host, db_file, PIN)
+        marked = bridge(bridge_host, db_file, ("unlock_session", {"admin_pin": PIN}), ("create_member", MARKED))
+        check(all("ok" in a for a in marked), f"adding the marked member: {marked}")
+        marked_name = f"{MARKED['first_name']} {MARKED['last_name']}"
 
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:
@@ -91,6 +113,9 @@ def test(binary, bridge_host):
             document = json.loads(wait_until(lambda: backup.read_text() or None, 10, "the backup's content"))
             check(document.get("format") == "amberwickfold-desktop-backup", f"saved document {document}")
             check(backup.stat().st_mode & 0o777 == 0o600, f"saved backup mode {backup.stat().st_mode:o}")
+            saved = backup.read_bytes()
+            check(without_export_time(saved) == exported(bridge_host, db_file),
+                  "the saved backup differs from bridge-host's export of the same records")
 
             # 2. An existing file is replaced only after the dialog's question is answered.
             backup.write_text("older file\n")
@@ -119,12 +144,12 @@ def test(binary, bridge_host):
             # 4. The import reads the file chosen in the file chooser. A record added since the
             # export is gone after a replacing import.
             picked = completion_safe_folder(sandbox) / "backup.json"
-            picked.write_text(json.dumps(document))
+            picked.write_bytes(b"\xef\xbb\xbf" + saved)  # a page reading text drops the byte order mark
             added = bridge(bridge_host, db_file, ("unlock_session", {"admin_pin": PIN}),
                            ("create_member", {"first_name": "Grace", "last_name": "Hopper"}))
             check(all("ok" in a for a in added), f"adding a member: {added}")
             before = members(db_file)
-            check(before == ["Grace Hopper", "Ada Lovelace"], f"members before the import: {before}")
+            check(before == [marked_name, "Grace Hopper", "Ada Lovelace"], f"members before the import: {before}")
 
             ring = refocus(program, window)
             program.tab_to(window, ring, 2, "the plain import's input")  # past the encrypted export
@@ -141,7 +166,9 @@ def test(binary, bridge_host):
             program.screenshot(ARTIFACTS / "backup-replace-confirm.png")
             program.focus(question)
             program.keys("Return")  # "Replace all existing records?": OK
-            wait_until(lambda: members(db_file) == ["Ada Lovelace"], 20, "the imported records")
+            wait_until(lambda: members(db_file) == [marked_name, "Ada Lovelace"], 20, "the imported records")
+            check(exported(bridge_host, db_file) == without_export_time(saved),
+                  "the imported church differs from the chosen file")
             program.screenshot(ARTIFACTS / "backup-imported.png")
             check(program.running(), f"the program ended:\n{program.stderr()}")
         finally:

@@ -215,6 +215,73 @@ test("a locked session: banner, Save offering disabled, no Correct or Void; chan
   }
 });
 
+test("the Giving form after an unlock and after a save: entries set back, Save enabled, the choices and history of now", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    const { host, page } = app;
+    await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
+    await host.call("unlock_session", { admin_pin: "123456" });
+    for (const [first, last] of [["Ada", "Lovelace"], ["Charles", "Babbage"]]) {
+      await host.call("create_member", { first_name: first, last_name: last });
+    }
+    const members = await host.call("list_members");
+    const ada = members.find((m) => m.first_name === "Ada");
+    await host.call("create_pledge", { member_id: ada.id, fund_id: "fund_tithe", label: "Roof", target_cents: 500, start_date: "2020-01-01" });
+    await host.call("lock_session");
+    await load(app);
+
+    const panel = page.locator("#panel");
+    const form = panel.locator("#give-form");
+    const history = panel.locator(".card", { hasText: "History" });
+    const asNew = async (pledges) => {
+      assert.equal(await panel.locator(".banner.warn").count(), 0);
+      assert.equal(await form.getByLabel("Member").inputValue(), members[0].id);
+      assert.deepEqual(await form.locator("#fund-select option").allTextContents(), ["Tithes", "Offerings", "Missions"]);
+      assert.equal(await form.getByLabel("Fund").inputValue(), "fund_tithe");
+      assert.deepEqual(await form.getByLabel("Apply to pledge (optional)").locator("option").allTextContents(), pledges);
+      assert.equal(await form.getByLabel("Apply to pledge (optional)").inputValue(), "");
+      assert.equal(await form.getByLabel("Amount ($)").inputValue(), "");
+      assert.equal(await form.getByLabel("Date").inputValue(), today());
+      assert.equal(await form.getByLabel("Method").inputValue(), "CASH");
+      assert.equal(await form.getByRole("button", { name: "Save offering" }).isDisabled(), false);
+    };
+    const entries = async ({ pledge }) => {
+      await form.getByLabel("Member").selectOption(members[1].id);
+      await form.getByLabel("Fund").selectOption({ label: "Missions" });
+      if (pledge) await form.getByLabel("Apply to pledge (optional)").selectOption({ index: 1 });
+      await form.getByLabel("Amount ($)").fill("7");
+      await form.getByLabel("Date").fill("2026-01-02");
+      await form.getByLabel("Method").fill("CHECK");
+    };
+
+    // Entries made while locked are set back by the unlock's redraw.
+    await entries({ pledge: true });
+    await page.locator("#unlock-btn").click();
+    await app.masked("Admin PIN", "123456");
+    await app.idle();
+    await asNew(["— none —", "Ada Lovelace: Roof ($5.00 left)"]);
+
+    // A gift paying the pledge off: the pledge is no longer offered, the gift is in the history
+    // with its Correct and Void, and the next gift starts from a form as new.
+    await form.getByLabel("Member").selectOption(ada.id);
+    await form.getByLabel("Apply to pledge (optional)").selectOption({ label: "Ada Lovelace: Roof ($5.00 left)" });
+    await form.getByLabel("Amount ($)").fill("5");
+    assert.deepEqual(await app.act([], () => form.getByRole("button", { name: "Save offering" }).click()), []);
+    await asNew(["— none —"]);
+    assert.deepEqual((await rows(history)).map((r) => r.slice(0, 5)), [[today(), "Ada Lovelace", "Tithes", "$5.00", "POSTED"]]);
+    assert.equal(await history.getByRole("button", { name: /^(Correct|Void)$/ }).count(), 2);
+    await entries({ pledge: false });
+    assert.deepEqual(await app.act([], () => form.getByRole("button", { name: "Save offering" }).click()), []);
+    const gift = (await host.call("list_contributions", {})).find((g) => g.amount_cents === 700);
+    assert.deepEqual(
+      [gift.member_id, gift.fund_id, gift.gift_date, gift.method, gift.pledge_id],
+      [members[1].id, "fund_missions", "2026-01-02", "CHECK", null],
+    );
+  } finally {
+    await app.close();
+  }
+});
+
 test("a name edit keeps household, e-mail, phone and active; cancelled prompts send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {
@@ -272,30 +339,72 @@ test("a name edit keeps household, e-mail, phone and active; cancelled prompts s
   }
 });
 
-// A church of many members, some with names long enough to wrap their row, from one web-edition file.
-function manyMembersFile(count) {
+// A church of many members, some with names long enough to wrap their row, the first `pledged`
+// of them with a pledge each, from one web-edition file.
+function manyMembersFile(count, pledged = 0) {
   const people = [];
+  const pledges = [];
   for (let i = 0; i < count; i++) {
     const long = i % 250 === 7 ? " and ".repeat(60) : "";
     people.push({ id: `p-${i}`, firstName: `First${i}${long}`, lastName: `Member ${String(i).padStart(5, "0")}` });
+    if (i < pledged) pledges.push({ id: `pl-${i}`, personId: `p-${i}`, categoryId: "c", amountCents: 100 * (i + 1), notes: `Pledge ${i}${long}` });
   }
-  return JSON.stringify({ id: "org-many", name: "Many", people, funds: [], givingCategories: [], contributionBatches: [], pledges: [] });
-}
-
-// The drawn member rows: their place in the whole list, text and position in the window.
-function drawnRows(page) {
-  return page.locator("#panel ul.member-list").evaluate((list) => ({
-    rows: [...list.children].map((li) => {
-      const box = li.getBoundingClientRect();
-      return { at: Number(li.getAttribute("aria-posinset")) - 1, text: li.textContent, top: box.top, bottom: box.bottom };
-    }),
-    view: window.innerHeight,
-    scrolled: window.scrollY,
-    end: document.documentElement.scrollHeight - window.innerHeight,
-  }));
+  return JSON.stringify({
+    id: "org-many",
+    name: "Many",
+    people,
+    funds: [{ id: "f", name: "Roof" }],
+    givingCategories: [{ id: "c", fundId: "f" }],
+    contributionBatches: [],
+    pledges,
+  });
 }
 
 const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Scrolls the window through a long list a screen at a time, from the top to the end. At each
+// stop the drawn rows (`rows` in the panel, their index in the list read by `index`) must follow
+// each other, read `text(index)`, and cover the window from the place of the first row
+// (`origin`) to its bottom; together they must be the whole list of `count` rows. Returns the
+// drawn rows at the end.
+async function scrollThrough(page, { rows, origin, index, count, text }) {
+  const seen = new Set();
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await frames(page);
+  for (;;) {
+    const now = await page.locator("#panel").evaluate(
+      (panel, { rows, origin, index }) => ({
+        rows: [...panel.querySelectorAll(rows)].map((row) => {
+          const box = row.getBoundingClientRect();
+          return { at: Number(row.getAttribute(index.name)) - index.from, text: row.textContent, top: box.top, bottom: box.bottom };
+        }),
+        origin: panel.querySelector(origin).getBoundingClientRect().top,
+        view: window.innerHeight,
+        scrolled: window.scrollY,
+        end: document.documentElement.scrollHeight - window.innerHeight,
+      }),
+      { rows, origin, index },
+    );
+    const drawn = now.rows;
+    assert.ok(drawn.length > 0 && drawn.length < 200, `${drawn.length} rows drawn`);
+    drawn.forEach((row, k) => {
+      assert.equal(row.at, drawn[0].at + k);
+      assert.equal(row.text, text(row.at));
+      seen.add(row.at);
+    });
+    assert.ok(drawn[0].top <= Math.max(0, now.origin) + 1, `a gap above the drawn rows at ${now.scrolled}`);
+    if (drawn.at(-1).at < count - 1) assert.ok(drawn.at(-1).bottom >= now.view, `a gap below the drawn rows at ${now.scrolled}`);
+    if (now.scrolled >= now.end) {
+      assert.equal(seen.size, count);
+      assert.equal(drawn.at(-1).at, count - 1);
+      assert.ok(drawn.at(-1).bottom <= now.view);
+      return drawn;
+    }
+    await page.mouse.wheel(0, now.view - 40);
+    await page.waitForFunction((y) => window.scrollY !== y, now.scrolled);
+    await frames(page);
+  }
+}
 
 test("people: a long list shows every member in order when scrolled through, and its buttons and Tab reach the rows scrolled to", LIMIT, async (t) => {
   const app = await openApp();
@@ -311,30 +420,15 @@ test("people: a long list shows every member in order when scrolled through, and
     const expected = (m) => `${m.last_name}, ${m.first_name} — lifetime $0.00 Edit name`;
 
     // Scrolled through a screen at a time, the rows in view are always drawn and cover the
-    // window, in order and with their own texts; together they are the whole list.
-    const seen = new Set();
-    for (;;) {
-      const { rows, view, scrolled, end } = await drawnRows(page);
-      assert.ok(rows.length > 0 && rows.length < 200, `${rows.length} rows drawn`);
-      rows.forEach((row, k) => {
-        assert.equal(row.at, rows[0].at + k);
-        assert.equal(row.text, expected(members[row.at]));
-        seen.add(row.at);
-      });
-      const listTop = await page.locator("#panel ul.member-list").evaluate((l) => l.getBoundingClientRect().top);
-      assert.ok(rows[0].top <= Math.max(0, listTop) + 1, `a gap above the drawn rows at ${scrolled}`);
-      if (rows.at(-1).at < members.length - 1) assert.ok(rows.at(-1).bottom >= view, `a gap below the drawn rows at ${scrolled}`);
-      if (scrolled >= end) break;
-      await page.mouse.wheel(0, view - 40);
-      await page.waitForFunction((y) => window.scrollY !== y, scrolled);
-      await frames(page);
-    }
-    assert.equal(seen.size, members.length);
-
-    // At the end the last member is in view, and its button edits that member.
-    const { rows, view } = await drawnRows(page);
-    assert.equal(rows.at(-1).at, members.length - 1);
-    assert.ok(rows.at(-1).bottom <= view);
+    // window, in order and with their own texts; together they are the whole list. At the end
+    // the last member is in view, and its button edits that member.
+    await scrollThrough(page, {
+      rows: "ul.member-list > li",
+      origin: "ul.member-list",
+      index: { name: "aria-posinset", from: 1 },
+      count: members.length,
+      text: (at) => expected(members[at]),
+    });
     const last = members.at(-1);
     const n = app.calls.length;
     const dialogs = await app.act(["Zed", "Last"], () =>
@@ -353,6 +447,34 @@ test("people: a long list shows every member in order when scrolled through, and
       await page.keyboard.press("Tab");
       assert.equal(await page.evaluate(() => document.activeElement.dataset.member), String(k));
     }
+  } finally {
+    await app.close();
+  }
+});
+
+test("pledges: a long balances table shows every pledge in order when scrolled through", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    const { host, page } = app;
+    await loadConfigured(app);
+    await page.setViewportSize({ width: 960, height: 640 });
+    await host.call("import_online_backup", { backup_json: manyMembersFile(700, 700), replace: false });
+    const balances = await host.call("pledge_balances");
+    await page.reload();
+    await app.idle();
+    await tab(app, "pledges");
+    const money = (cents) => "$" + (cents / 100).toFixed(2);
+    await scrollThrough(page, {
+      rows: "table.balances tbody tr",
+      origin: "table.balances thead tr.row-gap",
+      index: { name: "aria-rowindex", from: 2 },
+      count: balances.length,
+      text: (at) => {
+        const p = balances[at];
+        return `${p.member_name}${p.label}${money(p.paid_cents)}${money(p.outstanding_cents)}`;
+      },
+    });
+    assert.deepEqual(await page.locator("table.balances thead th").allTextContents(), ["Member", "Pledge", "Paid", "Outstanding"]);
   } finally {
     await app.close();
   }

@@ -228,3 +228,33 @@ test("failures: of the first reload in the banner, of a panel's calls in an aler
     }
   }
 });
+
+test("a Giving draw failing after an unlock: the panel of the locked state is not left behind", LIMIT, async (t) => {
+  for (const [command, cards] of [
+    ["pledge_balances", []],
+    ["list_funds", ["Record offering", "History"]],
+  ]) {
+    const app = await openApp();
+    try {
+      await app.host.call("setup_church", { name: "Grace Chapel", admin_pin: PIN });
+      await app.host.call("unlock_session", { admin_pin: PIN });
+      await app.host.call("create_member", { first_name: "Ada", last_name: "Lovelace" });
+      await app.host.call("lock_session");
+      await load(app);
+      const panel = app.page.locator("#panel");
+      assert.equal(await panel.locator(".banner.warn").count(), 1);
+      app.faults[command] = `disk I/O error (${command})`;
+      app.answers.push(true);
+      await app.page.locator("#unlock-btn").click();
+      await app.masked("Admin PIN", PIN);
+      await app.idle();
+      assert.deepEqual(app.dialogs.map((d) => [d.type, d.message]), [["alert", `disk I/O error (${command})`]]);
+      assert.equal(await app.page.locator("header.top p.muted").first().textContent(), "Local SQLite · Unlocked");
+      assert.equal(await panel.locator(".banner.warn").count(), 0);
+      assert.deepEqual(await panel.locator(".card h2").allTextContents(), cards);
+      if (cards.length) assert.equal(await panel.getByRole("button", { name: "Save offering" }).isDisabled(), false);
+    } finally {
+      await app.close();
+    }
+  }
+});

@@ -73,5 +73,23 @@ TEST_F(SavedCopyTest, FailuresGiveTheSystemsReason) {
   EXPECT_FALSE(fs::exists(destination));
 }
 
+// A text the window holds is saved by the same rules, straight from memory.
+TEST_F(SavedCopyTest, HeldBytesAreSavedByTheSameRules) {
+  const std::string bytes = std::string("\xEF\xBB\xBF{\"n\":\"Zo\xC3\xAB\"}\0tail", 20) + std::string(300'000, 'x');
+  ASSERT_TRUE(app::save_private_bytes(bytes, destination));
+  EXPECT_EQ(contents(destination), bytes);
+  EXPECT_EQ(mode_of(destination), 0600u);
+  ASSERT_EQ(::chmod(destination.c_str(), 0644), 0);
+  ASSERT_TRUE(app::save_private_bytes("second", destination));
+  EXPECT_EQ(contents(destination), "second");
+  EXPECT_EQ(mode_of(destination), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no staged file left";
+  if (fs::exists("/dev/full")) {
+    const auto full = app::save_private_bytes(bytes, "/dev/full");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), "No space left on device");
+  }
+}
+
 }  // namespace
 }  // namespace awf::testing

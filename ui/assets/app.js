@@ -15,6 +15,18 @@ function invoke(command, args = {}) {
   }
 }
 
+// Offers a command's text result as a download named `name`. The desktop bridge saves it
+// through the window's own save dialog, so a backup of many megabytes never enters the page;
+// any other bridge's text is offered from the page.
+async function offerResult(command, args, name) {
+  const bridge = window.__AMBERWICKFOLD__;
+  if (bridge && typeof bridge.download === "function") {
+    await bridge.download(command, args, name);
+    return;
+  }
+  offerDownload(await invoke(command, args), name);
+}
+
 const api = {
   getBootstrapState: () => invoke("get_bootstrap_state"),
   setupChurch: (name, pin) => invoke("setup_church", { name, admin_pin: pin }),
@@ -77,8 +89,11 @@ const api = {
   memberStatement: (memberId, year) => invoke("member_statement", { member_id: memberId, year }),
   listContributionAudit: (limit) => invoke("list_contribution_audit", { limit }),
   exportBackup: () => invoke("export_backup"),
+  downloadBackup: (name) => offerResult("export_backup", {}, name),
+  // `text` may be the chosen file itself: the bridge sends its text.
   importBackup: (text, replace) => invoke("import_backup", { backup_json: text, replace }),
   exportBackupEncrypted: (password) => invoke("export_backup_encrypted", { password }),
+  downloadBackupEncrypted: (password, name) => offerResult("export_backup_encrypted", { password }, name),
   importBackupEncrypted: (text, password, replace) =>
     invoke("import_backup_encrypted", { backup_json: text, password, replace }),
   previewOnlineImport: (text) => invoke("preview_online_import", { backup_json: text }),
@@ -162,13 +177,24 @@ function table(headings, rows, className) {
 // button finds it already there.
 const ROWS_MARGIN_PX = 1200;
 
+// The lists showing their rows in view, each with what stops it.
+const listsInView = new Map();
+
 // Holds in `list` only its rows near the window's view of the page, of `count` rows made by
-// `makeRow(index)`; the rows above and below are kept as the list's padding, so the page is as
-// long as with every row drawn and any row is reached by scrolling to it. Rows keep their order
-// and their index (aria-posinset). A row's height is measured once it is drawn; a row not yet
-// drawn counts as the average of those measured. Rows that stay in view across a scroll are kept,
-// and with them the focus on a button in them. It stops once the list leaves the document.
-function showRowsInView(list, count, makeRow) {
+// `makeRow(index)`; the space of the rows above and below is kept by `gaps.set(above, below)`,
+// so the page is as long as with every row drawn and any row is reached by scrolling to it;
+// `gaps.top()` is where the first row would be. Rows keep their order and their index (`mark`).
+// A row's height is measured once it is drawn; a row not yet drawn counts as the average of those
+// measured. Rows that stay in view across a scroll are kept, and with them the focus on a button
+// in them. It stops once the list leaves the document: at its next scroll or resize, or when the
+// next list starts.
+function showRowsInView(list, count, makeRow, gaps, mark) {
+  for (const [other, stopOther] of listsInView) {
+    if (!other.isConnected) {
+      stopOther.abort();
+      listsInView.delete(other);
+    }
+  }
   const heights = new Float64Array(count);
   let measured = 0;
   let measuredTotal = 0;
@@ -178,8 +204,7 @@ function showRowsInView(list, count, makeRow) {
   const height = (index) => heights[index] || guess();
   const made = (index) => {
     const row = makeRow(index);
-    row.setAttribute("aria-posinset", index + 1);
-    row.setAttribute("aria-setsize", count);
+    mark(row, index);
     return row;
   };
   const range = (from, to) => {
@@ -188,14 +213,16 @@ function showRowsInView(list, count, makeRow) {
     return rows;
   };
   const stop = new AbortController();
+  listsInView.set(list, stop);
 
   function update() {
     if (!list.isConnected) {
       stop.abort();
+      listsInView.delete(list);
       return;
     }
     // Where the view lies from the top of the first row.
-    const top = -list.getBoundingClientRect().top;
+    const top = -gaps.top();
     const from = top - ROWS_MARGIN_PX;
     const to = top + window.innerHeight + ROWS_MARGIN_PX;
     let newFirst = 0;
@@ -230,8 +257,7 @@ function showRowsInView(list, count, makeRow) {
     for (let i = 0; i < first; i++) above += height(i);
     let below = 0;
     for (let i = last; i < count; i++) below += height(i);
-    list.style.paddingTop = `${above}px`;
-    list.style.paddingBottom = `${below}px`;
+    gaps.set(above, below);
   }
 
   window.addEventListener("scroll", update, { passive: true, signal: stop.signal });
@@ -249,18 +275,77 @@ function showRowsInView(list, count, makeRow) {
   update();
 }
 
+// A list of many items, the items beyond the view kept as its padding.
+function showItemsInView(list, count, makeItem) {
+  const gaps = {
+    top: () => list.getBoundingClientRect().top,
+    set(above, below) {
+      list.style.paddingTop = `${above}px`;
+      list.style.paddingBottom = `${below}px`;
+    },
+  };
+  showRowsInView(list, count, makeItem, gaps, (item, index) => {
+    item.setAttribute("aria-posinset", index + 1);
+    item.setAttribute("aria-setsize", count);
+  });
+}
+
+// A table of many rows: its body holds only the rows near the view, and an empty row at the end
+// of its head and one in its foot keep the space of the others. Its columns are sized by its
+// headings (see app.css), so that they stay as they are whichever rows are drawn.
+function tableInView(headings, count, makeCells, className) {
+  const gap = () => el("tr", { class: "row-gap", "aria-hidden": "true" }, el("td", { colspan: headings.length }));
+  const gapAbove = gap();
+  const gapBelow = gap();
+  const body = el("tbody");
+  const node = el(
+    "table",
+    { class: className, "aria-rowcount": count + 1 },
+    el("thead", {}, el("tr", { "aria-rowindex": 1 }, headings.map((h) => el("th", {}, h))), gapAbove),
+    body,
+    el("tfoot", {}, gapBelow),
+  );
+  const gaps = {
+    top: () => gapAbove.getBoundingClientRect().top,
+    set(above, below) {
+      gapAbove.firstChild.style.height = `${above}px`;
+      gapBelow.firstChild.style.height = `${below}px`;
+    },
+  };
+  // Its rows are drawn once it is in the document, where they can be measured.
+  const show = () =>
+    showRowsInView(
+      body,
+      count,
+      (index) => el("tr", {}, makeCells(index).map((c) => el("td", {}, c))),
+      gaps,
+      (row, index) => row.setAttribute("aria-rowindex", index + 2),
+    );
+  return { table: node, show };
+}
+
+// Whether two member lists name the same members in the same order, so that member options
+// made for one serve the other.
+function sameMemberNames(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].id !== b[i].id || a[i].last_name !== b[i].last_name || a[i].first_name !== b[i].first_name) return false;
+  }
+  return true;
+}
+
 // The member options last built, cloned while the member list names the same members in the
 // same order: a church's ten thousand options are then copied by the engine, not built again.
-const memberOptionsMade = { key: null, options: null };
+const memberOptionsMade = { members: null, options: null };
 
 function memberOptions() {
-  const key = held.members.map((m) => `${m.id}\u0000${m.last_name}\u0000${m.first_name}`).join("\u0001");
-  if (key !== memberOptionsMade.key) {
+  if (!sameMemberNames(memberOptionsMade.members, held.members)) {
     const options = document.createDocumentFragment();
     for (const m of held.members) options.append(el("option", { value: m.id }, `${m.last_name}, ${m.first_name}`));
-    memberOptionsMade.key = key;
     memberOptionsMade.options = options;
   }
+  memberOptionsMade.members = held.members;
   return memberOptionsMade.options.cloneNode(true);
 }
 
@@ -388,6 +473,8 @@ const held = { bootstrap: null, members: [], gifts: [] };
 let root = null;
 // Each panel draw takes a new ticket; a slower, older draw that finishes later is dropped.
 let panelTicket = 0;
+// The ticket of the Giving draw that last put its panel in place.
+let givingPlaced = 0;
 
 async function reload() {
   held.bootstrap = await api.getBootstrapState();
@@ -404,7 +491,7 @@ async function drawPage() {
     return;
   }
   drawMain();
-  await drawPanel("giving");
+  await drawPanel("giving", { afterReload: true });
 }
 
 // ---- setup screen ----
@@ -446,11 +533,34 @@ const TABS = [
   ["backup", "Backup"],
 ];
 
+// Draws the main screen. When it is already shown, only its header is drawn anew and the tab
+// marks are set back to Giving: the panel is kept for the Giving draw that follows, which can then
+// keep what has not changed in it (a church's member select above all).
 function drawMain() {
   const b = held.bootstrap;
   const lockButton = b.session_unlocked
     ? el("button", { id: "lock-btn", type: "button", onclick: onLock }, "Lock")
     : el("button", { id: "unlock-btn", type: "button", onclick: onUnlock }, "Unlock");
+  const header = el(
+    "header",
+    { class: "top" },
+    el(
+      "div",
+      {},
+      el("h1", {}, isolated(b.church_name)),
+      el("p", { class: "muted" }, "Local SQLite · ", b.session_unlocked ? "Unlocked" : "Locked"),
+      el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", isolated(b.db_path)),
+    ),
+    lockButton,
+  );
+  const shown = root.querySelector(":scope > .shell > header.top");
+  if (shown && document.getElementById("panel")) {
+    shown.replaceWith(header);
+    for (const button of root.querySelectorAll("nav.tabs button[data-tab]")) {
+      button.classList.toggle("active", button.dataset.tab === "giving");
+    }
+    return;
+  }
   const tabs = el(
     "nav",
     { class: "tabs" },
@@ -465,26 +575,7 @@ function drawMain() {
     button.classList.add("active");
     drawPanel(button.dataset.tab);
   });
-  root.replaceChildren(
-    el(
-      "div",
-      { class: "shell" },
-      el(
-        "header",
-        { class: "top" },
-        el(
-          "div",
-          {},
-          el("h1", {}, isolated(b.church_name)),
-          el("p", { class: "muted" }, "Local SQLite · ", b.session_unlocked ? "Unlocked" : "Locked"),
-          el("p", { class: "muted", style: "font-size: 0.75rem" }, "Database: ", isolated(b.db_path)),
-        ),
-        lockButton,
-      ),
-      tabs,
-      el("section", { id: "panel" }),
-    ),
-  );
+  root.replaceChildren(el("div", { class: "shell" }, header, tabs, el("section", { id: "panel" })));
 }
 
 function onUnlock() {
@@ -512,8 +603,12 @@ async function afterSessionChange(unlocked) {
     await reload();
   } catch (error) {
     panelTicket++;
-    if (held.bootstrap.church_configured) drawMain();
-    else drawSetup();
+    if (held.bootstrap.church_configured) {
+      drawMain();
+      document.getElementById("panel").replaceChildren();
+    } else {
+      drawSetup();
+    }
     throw error;
   }
 }
@@ -526,8 +621,9 @@ const PANELS = {
   backup: drawBackup,
 };
 
-// Draws a tab's panel; a failing call while drawing is shown in an alert.
-async function drawPanel(key) {
+// Draws a tab's panel; a failing call while drawing is shown in an alert. After a reload the
+// panel still shows the state before it, which a draw that fails before drawing leaves empty.
+async function drawPanel(key, { afterReload = false } = {}) {
   const ticket = ++panelTicket;
   const current = () => ticket === panelTicket;
   const panel = document.getElementById("panel");
@@ -535,7 +631,9 @@ async function drawPanel(key) {
   try {
     await PANELS[key](panel, current);
   } catch (error) {
-    if (current()) window.alert(errorText(error));
+    if (!current()) return;
+    if (afterReload && givingPlaced !== ticket) panel.replaceChildren();
+    window.alert(errorText(error));
   }
 }
 
@@ -551,6 +649,13 @@ async function afterChange(key) {
 async function drawGiving(panel, current) {
   const balances = await api.pledgeBalances();
   if (!current()) return;
+  // The funds are asked for next and taken in before the panel is drawn, so that the panel and
+  // its fund options are laid out and painted once; a refusal is still shown after the panel.
+  const funds = await api.listFunds().then(
+    (list) => ({ list }),
+    (error) => ({ error }),
+  );
+  if (!current()) return;
   const openPledges = balances.filter((p) => p.outstanding_cents > 0);
   const canChange = held.bootstrap.session_unlocked === true;
 
@@ -564,57 +669,8 @@ async function drawGiving(panel, current) {
       ),
     );
   }
-
-  const fundSelect = el("select", { id: "fund-select", name: "fund" });
-  const recordCard = el("div", { class: "card" }, el("h2", {}, "Record offering"));
-  if (held.members.length === 0) {
-    recordCard.append(el("p", { class: "muted" }, "Add members on the People tab before recording gifts."));
-  } else {
-    const memberSelect = el("select", { name: "member" }, memberOptions());
-    // Required only once the options are in: WebKit checks a required select's validity again for
-    // every option put in, which takes seconds with a church's ten thousand members.
-    memberSelect.required = true;
-    const form = el(
-      "form",
-      { id: "give-form" },
-      field("Member", memberSelect),
-      field("Fund", fundSelect),
-      field(
-        "Apply to pledge (optional)",
-        el(
-          "select",
-          { name: "pledge" },
-          el("option", { value: "" }, "— none —"),
-          openPledges.map((p) =>
-            el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
-          ),
-        ),
-      ),
-      field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
-      field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
-      field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
-      el("button", { type: "submit", disabled: !canChange }, "Save offering"),
-    );
-    form.addEventListener("submit", (event) => {
-      event.preventDefault();
-      const pledge = fieldText(form, "pledge");
-      act("record", async () => {
-        await api.recordContribution({
-          memberId: fieldText(form, "member"),
-          fundId: fieldText(form, "fund"),
-          amountCents: dollarsToCents(fieldText(form, "amount")),
-          giftDate: fieldText(form, "date"),
-          method: fieldText(form, "method"),
-          memo: null,
-          pledgeId: pledge === "" ? null : pledge,
-        });
-        await afterChange("giving");
-        focusFirstField("give-form");
-      });
-    });
-    recordCard.append(form);
-  }
-  parts.push(recordCard);
+  const record = recordOfferingCard(panel, canChange, openPledges);
+  parts.push(record.card);
 
   const rows = held.gifts.map((g) => [
     oneLine(g.gift_date),
@@ -638,11 +694,95 @@ async function drawGiving(panel, current) {
       table(["Date", "Member", "Fund", "Amount", "Status", ""], rows, "history"),
     ),
   );
-  panel.replaceChildren(...parts);
+  if (record.card.parentNode === panel) {
+    // The kept card stays in the document: taken out and put back, its select would be laid out
+    // again, option by option.
+    for (const child of [...panel.children]) if (child !== record.card) child.remove();
+    const at = parts.indexOf(record.card);
+    record.card.before(...parts.slice(0, at));
+    record.card.after(...parts.slice(at + 1));
+  } else {
+    panel.replaceChildren(...parts);
+  }
+  givingPlaced = panelTicket;
 
-  const funds = await api.listFunds();
-  if (!current()) return;
-  fundSelect.replaceChildren(...fundOptions(funds));
+  if ("error" in funds) throw funds.error;
+  record.fundSelect.replaceChildren(...fundOptions(funds.list));
+}
+
+function pledgeChoices(openPledges) {
+  return [
+    el("option", { value: "" }, "— none —"),
+    ...openPledges.map((p) =>
+      el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
+    ),
+  ];
+}
+
+// The Giving form last drawn and the member list its member select was made for.
+const givingDrawn = { card: null, members: null };
+
+// The "Record offering" card. The one already in the panel is kept while its member select names
+// the held members: its fields are set back as a new form would have them, its pledge choices
+// and Save button drawn for now, its fund select emptied for the funds to come.
+function recordOfferingCard(panel, canChange, openPledges) {
+  const shown = givingDrawn.card;
+  if (shown && shown.parentNode === panel && held.members.length > 0 && sameMemberNames(givingDrawn.members, held.members)) {
+    const form = shown.querySelector("#give-form");
+    form.elements.date.defaultValue = today();
+    for (const input of form.querySelectorAll("input")) input.value = input.defaultValue;
+    // Not form.reset(): WebKit then measures each of a church's ten thousand options again.
+    if (form.elements.member.selectedIndex !== 0) form.elements.member.selectedIndex = 0;
+    form.elements.pledge.replaceChildren(...pledgeChoices(openPledges));
+    form.querySelector('button[type="submit"]').disabled = !canChange;
+    const fundSelect = form.elements.fund;
+    fundSelect.replaceChildren();
+    givingDrawn.members = held.members;
+    return { card: shown, fundSelect };
+  }
+
+  const fundSelect = el("select", { id: "fund-select", name: "fund" });
+  const card = el("div", { class: "card" }, el("h2", {}, "Record offering"));
+  givingDrawn.card = card;
+  givingDrawn.members = held.members;
+  if (held.members.length === 0) {
+    card.append(el("p", { class: "muted" }, "Add members on the People tab before recording gifts."));
+    return { card, fundSelect };
+  }
+  const memberSelect = el("select", { name: "member" }, memberOptions());
+  // Required only once the options are in: WebKit checks a required select's validity again for
+  // every option put in, which takes seconds with a church's ten thousand members.
+  memberSelect.required = true;
+  const form = el(
+    "form",
+    { id: "give-form" },
+    field("Member", memberSelect),
+    field("Fund", fundSelect),
+    field("Apply to pledge (optional)", el("select", { name: "pledge" }, pledgeChoices(openPledges))),
+    field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
+    field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
+    field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
+    el("button", { type: "submit", disabled: !canChange }, "Save offering"),
+  );
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const pledge = fieldText(form, "pledge");
+    act("record", async () => {
+      await api.recordContribution({
+        memberId: fieldText(form, "member"),
+        fundId: fieldText(form, "fund"),
+        amountCents: dollarsToCents(fieldText(form, "amount")),
+        giftDate: fieldText(form, "date"),
+        method: fieldText(form, "method"),
+        memo: null,
+        pledgeId: pledge === "" ? null : pledge,
+      });
+      await afterChange("giving");
+      focusFirstField("give-form");
+    });
+  });
+  card.append(form);
+  return { card, fundSelect };
 }
 
 function onVoid(id) {
@@ -700,7 +840,7 @@ async function drawPeople(panel) {
     el("div", { class: "card" }, el("h2", {}, "Add member"), form),
     el("div", { class: "card" }, el("h2", {}, "Members"), list),
   );
-  showRowsInView(list, members.length, (index) => {
+  showItemsInView(list, members.length, (index) => {
     const m = members[index];
     return el(
       "li",
@@ -764,16 +904,20 @@ async function drawPledges(panel, current) {
       await afterChange("pledges");
     });
   });
-  const rows = balances.map((p) => [
-    isolated(p.member_name),
-    isolated(p.label),
-    money(p.paid_cents),
-    money(p.outstanding_cents),
-  ]);
+  const list = tableInView(
+    ["Member", "Pledge", "Paid", "Outstanding"],
+    balances.length,
+    (index) => {
+      const p = balances[index];
+      return [isolated(p.member_name), isolated(p.label), money(p.paid_cents), money(p.outstanding_cents)];
+    },
+    "balances",
+  );
   panel.replaceChildren(
     el("div", { class: "card" }, el("h2", {}, "New pledge"), form),
-    el("div", { class: "card" }, el("h2", {}, "Balances"), table(["Member", "Pledge", "Paid", "Outstanding"], rows)),
+    el("div", { class: "card" }, el("h2", {}, "Balances"), list.table),
   );
+  list.show();
 }
 
 // ---- Reports ----
@@ -896,8 +1040,7 @@ async function drawBackup(panel) {
 
 function onExportPlain() {
   act("export-plain", async () => {
-    const text = await api.exportBackup();
-    offerDownload(text, `amberwickfold-desktop-backup-${today()}.json`);
+    await api.downloadBackup(`amberwickfold-desktop-backup-${today()}.json`);
   });
 }
 
@@ -905,16 +1048,15 @@ function onExportEncrypted() {
   return act("export-encrypted", async () => {
     const password = await maskedPrompt("Backup encryption password (8+ characters)");
     if (!password) return;
-    const text = await api.exportBackupEncrypted(password);
-    offerDownload(text, `amberwickfold-encrypted-backup-${today()}.json`);
+    await api.downloadBackupEncrypted(password, `amberwickfold-encrypted-backup-${today()}.json`);
   });
 }
 
 function onImportPlain(file) {
   return act("import-plain", async () => {
-    const text = await file.text();
+    // The file itself goes to the bridge, which reads it as text without a copy in the page.
     const replace = window.confirm("Replace all existing records? Choose Cancel to merge (if supported).");
-    await api.importBackup(text, replace);
+    await api.importBackup(file, replace);
     await reload();
     window.alert("Import complete.");
   });
@@ -927,8 +1069,7 @@ function onImportEncrypted(file) {
     const replace = window.confirm(
       "Replace all existing records after restore? Cancel keeps current data if import fails.",
     );
-    const text = await file.text();
-    await api.importBackupEncrypted(text, password, replace);
+    await api.importBackupEncrypted(file, password, replace);
     await reload();
     window.alert("Encrypted backup restored.");
   });

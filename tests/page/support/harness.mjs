@@ -272,11 +272,18 @@ export async function openApp({ bridge = true, faults = {} } = {}) {
     });
     // Arguments cross as JSON text, as they do in the desktop shell (NaN arrives as null).
     await page.addInitScript(() => {
+      // An argument given as a Blob (a chosen file) arrives as its text, as in the desktop shell.
+      const texts = async (args) => {
+        if (args === null || typeof args !== "object") return args;
+        const sent = Array.isArray(args) ? [...args] : { ...args };
+        for (const key of Object.keys(sent)) if (sent[key] instanceof Blob) sent[key] = await sent[key].text();
+        return sent;
+      };
       window.__AMBERWICKFOLD__ = {
-        invoke: (command, args) =>
+        invoke: (command, args = {}) =>
           window.__awfTrack(
-            window
-              .__awfInvoke(command, JSON.stringify(args === undefined ? {} : args))
+            texts(args)
+              .then((sent) => window.__awfInvoke(command, JSON.stringify(sent)))
               .then((answer) => (Object.hasOwn(answer, "error") ? Promise.reject(answer.error) : answer.ok)),
           ),
       };
