@@ -302,6 +302,30 @@ Status write_in_one_pass(db::Connection& conn, std::string_view church_name, std
   return {};
 }
 
+// Reads copied page by page for as long as it lives, the connection's map of the file put back
+// after. Two readings of every row in turn run faster through the page cache than through the
+// map, whose faults on this kind of machine cost more than the copies.
+class UnmappedReads {
+ public:
+  explicit UnmappedReads(db::Connection& conn) : conn_(conn) {
+    auto stmt = conn_.prepare("PRAGMA mmap_size");
+    if (!stmt.ok()) return;
+    const Result<bool> has_row = stmt->step();
+    if (!has_row.ok() || !*has_row || stmt->column_type(0) != SQLITE_INTEGER) return;
+    mapped_ = sqlite3_column_int64(stmt->raw(), 0);
+    if (mapped_ > 0 && !conn_.execute_batch("PRAGMA mmap_size = 0").ok()) mapped_ = 0;
+  }
+  UnmappedReads(const UnmappedReads&) = delete;
+  UnmappedReads& operator=(const UnmappedReads&) = delete;
+  ~UnmappedReads() {
+    if (mapped_ > 0) (void)conn_.execute_batch("PRAGMA mmap_size = " + std::to_string(mapped_));
+  }
+
+ private:
+  db::Connection& conn_;
+  std::int64_t mapped_ = 0;
+};
+
 // The pieces a sink that passes its bytes on is given: large enough to cost one call per
 // hundreds of rows, small enough to stay in the cache.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
@@ -356,6 +380,7 @@ Status write_backup_document(db::Connection& conn, std::string_view church_name,
   // The checksum comes before the rows, so a sink that passes the bytes on gets them from a
   // second reading, made once the first has read, checked and hashed every row: nothing is
   // given before every row is known to be writable.
+  const UnmappedReads unmapped(conn);
   AWF_TRY_ASSIGN(const std::string checksum, backup_document_checksum(conn));
   return write_checked_document(conn, church_name, exported_at, checksum, sink);
 }
