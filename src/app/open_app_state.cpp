@@ -1,6 +1,7 @@
 #include "app/app_state.hpp"
 #include "app/private_files.hpp"
 #include "db/planner.hpp"
+#include "db/program_settings.hpp"
 #include "db/schema.hpp"
 
 namespace awf::app {
@@ -17,6 +18,7 @@ Result<std::unique_ptr<AppState>> open_app_state(const std::filesystem::path& db
   // Indexes and statistics only steer plans; a file where they cannot be made still works.
   (void)db::ensure_indexes(conn);
   (void)db::refresh_planner_statistics(conn);
+  (void)db::apply_program_settings(conn);
   return std::make_unique<AppState>(db_path, std::move(conn), std::move(clock));
 }
 

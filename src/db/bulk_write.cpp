@@ -32,9 +32,11 @@ BulkWriteSettings::BulkWriteSettings(Connection& conn, std::size_t input_bytes) 
   if (conn.in_transaction()) return;
   restore_temp_store_ = change_setting(conn, "temp_store", "MEMORY");
   restore_cache_size_ = change_setting(conn, "cache_size", std::to_string(cache_size_for(input_bytes)));
+  restore_mmap_size_ = change_setting(conn, "mmap_size", "0");
 }
 
 BulkWriteSettings::~BulkWriteSettings() {
+  if (!restore_mmap_size_.empty()) (void)conn_.execute_batch(restore_mmap_size_);
   if (!restore_cache_size_.empty()) (void)conn_.execute_batch(restore_cache_size_);
   if (!restore_temp_store_.empty() && !conn_.in_transaction()) (void)conn_.execute_batch(restore_temp_store_);
 }

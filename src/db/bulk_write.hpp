@@ -1,8 +1,9 @@
 #pragma once
 // Connection settings for the length of an import that rewrites whole tables. With foreign keys
 // on, every INSERT OR REPLACE keeps a statement journal; in memory it costs no temporary file
-// writes, and a page cache that holds the rewritten tables spares re-reading their pages. The
-// connection's own settings come back when the guard ends, however the import ended.
+// writes, and a page cache that holds the rewritten tables spares re-reading their pages. Reads
+// do not go through a map of the file: every page an import touches would stay mapped beside
+// the cache. The connection's own settings come back when the guard ends, however it ended.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,7 @@ class BulkWriteSettings {
   // The statements that put each changed setting back; empty for one left as it was.
   std::string restore_temp_store_;
   std::string restore_cache_size_;
+  std::string restore_mmap_size_;
 };
 
 }  // namespace awf::db

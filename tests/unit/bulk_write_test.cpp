@@ -13,21 +13,24 @@ std::int64_t setting(db::Connection& conn, const char* pragma) {
   return stmt.ok() ? stmt->int64(0).value() : -1;
 }
 
-TEST(BulkWriteSettings, HoldStatementJournalsInMemoryAndRestoreTheConnectionsOwnSettings) {
+TEST(BulkWriteSettings, HoldStatementJournalsInMemoryReadUnmappedAndRestoreTheConnectionsOwnSettings) {
   TempDir dir;
   auto conn = db::Connection::open((dir.path() / "bulk.sqlite").string());
   ASSERT_TRUE(conn.ok()) << conn.error();
-  ASSERT_TRUE(conn->execute_batch("PRAGMA temp_store = FILE; PRAGMA cache_size = -3000").ok());
+  ASSERT_TRUE(
+      conn->execute_batch("PRAGMA temp_store = FILE; PRAGMA cache_size = -3000; PRAGMA mmap_size = 1048576").ok());
   {
     const db::BulkWriteSettings bulk(*conn, std::size_t{40} << 20);
     EXPECT_EQ(setting(*conn, "temp_store"), 2);  // MEMORY
     EXPECT_EQ(setting(*conn, "cache_size"), -40 * 1024);
+    EXPECT_EQ(setting(*conn, "mmap_size"), 0);
     // The guard outlives the import's transaction, whichever way that ends.
     auto tx = db::Transaction::begin(*conn);
     ASSERT_TRUE(tx.ok()) << tx.error();
   }
   EXPECT_EQ(setting(*conn, "temp_store"), 1);  // FILE
   EXPECT_EQ(setting(*conn, "cache_size"), -3000);
+  EXPECT_EQ(setting(*conn, "mmap_size"), 1048576);
 }
 
 // As large as the imported text, never below SQLite's default nor above the cap.
