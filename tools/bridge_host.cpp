@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bridge-host DBPATH\n";
     return 2;
   }
-  auto state = awf::app::open_app_state(argv[1], std::make_shared<awf::core::SystemClock>());
+  auto state =
+      awf::app::open_app_state(argv[1], std::make_shared<awf::core::SystemClock>(), awf::app::ExistingFolder::kKeep);
   if (!state) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << state.error() << "\n";
     return 101;

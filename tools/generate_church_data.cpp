@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  auto state = awf::app::open_app_state(db_path, std::make_shared<awf::core::SystemClock>());
+  auto state =
+      awf::app::open_app_state(db_path, std::make_shared<awf::core::SystemClock>(), awf::app::ExistingFolder::kKeep);
   if (!state) {
     std::cerr << state.error() << "\n";
     return 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/guarded.hpp"
+#include "app/private_files.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
@@ -54,9 +55,11 @@ namespace app {
 
 // Everything the setup hook does once a path is known: create the parent folders, open the
 // file, bring the schema up to date, seed the default funds (ignoring a failure) and build
-// the state. The desktop shell and bridge-host both start through here.
+// the state. The desktop shell and bridge-host both start through here; the tools, which are
+// given any path, keep the mode of a folder that already exists.
 Result<std::unique_ptr<AppState>> open_app_state(const std::filesystem::path& db_path,
-                                                 std::shared_ptr<const core::Clock> clock);
+                                                 std::shared_ptr<const core::Clock> clock,
+                                                 ExistingFolder existing = ExistingFolder::kNarrow);
 
 }  // namespace app
 }  // namespace awf

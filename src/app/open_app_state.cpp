@@ -7,8 +7,8 @@
 namespace awf::app {
 
 Result<std::unique_ptr<AppState>> open_app_state(const std::filesystem::path& db_path,
-                                                 std::shared_ptr<const core::Clock> clock) {
-  if (db_path.has_parent_path()) AWF_TRY(make_private_folder(db_path.parent_path()));
+                                                 std::shared_ptr<const core::Clock> clock, ExistingFolder existing) {
+  if (db_path.has_parent_path()) AWF_TRY(make_private_folder(db_path.parent_path(), existing));
   // SQLite would create the file readable by all (0644 under the usual umask), and its journals
   // copy the file's mode. When this fails, opening fails too, with SQLite's own text.
   (void)make_private_file(db_path);

@@ -33,7 +33,7 @@ int narrow_mode_errno(const std::filesystem::path& path, mode_t allowed) {
 
 std::string os_error_text(int code) { return std::generic_category().message(code); }
 
-Status make_private_folder(const std::filesystem::path& folder) {
+Status make_private_folder(const std::filesystem::path& folder, ExistingFolder existing) {
   std::filesystem::path prefix;
   for (const auto& part : folder) {
     prefix /= part;
@@ -41,6 +41,7 @@ Status make_private_folder(const std::filesystem::path& folder) {
     if (::mkdir(prefix.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return last_os_error();
   }
   if (!is_folder(folder)) return fail(os_error_text(ENOTDIR));
+  if (existing == ExistingFolder::kKeep) return {};
   // A folder on a read-only medium, or owned by another account, keeps its mode: its file may
   // still be read, and opening it tells what else is wrong.
   const int error = narrow_mode_errno(folder, kPrivateFolderMode);

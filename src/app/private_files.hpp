@@ -14,10 +14,15 @@ namespace awf::app {
 inline constexpr mode_t kPrivateFolderMode = 0700;
 inline constexpr mode_t kPrivateFileMode = 0600;
 
-// Creates `folder` and every missing ancestor with kPrivateFolderMode; an existing `folder`
-// that grants more loses the extra bits (its ancestors are left as they are), unless its medium
-// is read-only or its owner another account. Errors are the operating system's text.
-Status make_private_folder(const std::filesystem::path& folder);
+// Whose an existing folder is: the program's own data folder is narrowed like its file; a
+// folder the user named (a tool given a path such as /tmp/church.sqlite) is shared with other
+// files and keeps its mode.
+enum class ExistingFolder { kNarrow, kKeep };
+
+// Creates `folder` and every missing ancestor with kPrivateFolderMode; with kNarrow an existing
+// `folder` that grants more loses the extra bits (its ancestors are left as they are), unless its
+// medium is read-only or its owner another account. Errors are the operating system's text.
+Status make_private_folder(const std::filesystem::path& folder, ExistingFolder existing = ExistingFolder::kNarrow);
 
 // Creates `file` empty with kPrivateFileMode when it is missing, else narrows it to that mode.
 Status make_private_file(const std::filesystem::path& file);

@@ -64,6 +64,23 @@ TEST(PrivateFiles, ExistingWideFolderAndFileAreNarrowedAtStart) {
   EXPECT_EQ(mode_of(dir.path()), 0755u) << "an ancestor that existed is not the program's to change";
 }
 
+// A tool given a path in a shared folder (bridge-host /tmp/church.sqlite) must not take that
+// folder from its other users; a folder it has to create is still owner-only, as is the file.
+TEST(PrivateFiles, AGivenFolderThatExistsKeepsItsMode) {
+  UsualUmask umask;
+  TempDir dir;
+  const fs::path shared = dir.path() / "shared";
+  ASSERT_TRUE(fs::create_directory(shared));
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const auto clock = std::make_shared<core::SystemClock>();
+  ASSERT_TRUE(app::open_app_state(shared / "church.sqlite", clock, app::ExistingFolder::kKeep));
+  EXPECT_EQ(mode_of(shared), 01777u);
+  EXPECT_EQ(mode_of(shared / "church.sqlite"), 0600u);
+
+  ASSERT_TRUE(app::open_app_state(shared / "new" / "church.sqlite", clock, app::ExistingFolder::kKeep));
+  EXPECT_EQ(mode_of(shared / "new"), 0700u);
+}
+
 TEST(PrivateFiles, NarrowingKeepsWhatIsAlreadyNarrower) {
   UsualUmask umask;
   TempDir dir;
