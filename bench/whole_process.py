@@ -180,10 +180,14 @@ def main():
              ("process_import_backup_replace", "process_anchor_load")]
     if args.small_data:
         pairs.append(("process_import_backup_replace", "process_import_backup_replace_100k"))
+    goals = {("process_export_backup", "process_cli_export_json"): 1.0}
     for a, b in pairs:
         ratios = [x / y for x, y in zip(figures[a], figures[b])]
+        goal = goals.get((a, b))
+        verdict = "" if goal is None else (f"  goal <= {goal:.1f}x: "
+                                           + ("met" if statistics.median(ratios) <= goal else "NOT MET"))
         print(f"  {a} / {b}: pair ratios median {statistics.median(ratios):.2f}x  "
-              f"min {min(ratios):.2f}x  max {max(ratios):.2f}x", file=sys.stderr)
+              f"min {min(ratios):.2f}x  max {max(ratios):.2f}x{verdict}", file=sys.stderr)
     Path(args.out).write_text(json.dumps({"benchmarks": benchmarks}, indent=1))
 
 

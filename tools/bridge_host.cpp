@@ -1,12 +1,122 @@
 // bridge-host DBPATH: a development and test driver of dispatch_command over stdio.
 // Opens DBPATH exactly as the program's setup hook does, then answers one JSON request per
 // input line, {"command": NAME, "args": {...}}, with one line {"ok": VALUE} or {"error": TEXT}.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.hpp"
 #include "bridge/dispatch.hpp"
+#include "bridge/reply_sink.hpp"
+
+namespace {
+
+// Each reply as one line on standard output; a string result (a backup) is escaped into it as
+// the command writes it, so no reply is ever held whole.
+class StdoutReply final : public awf::bridge::ReplySink {
+ public:
+  StdoutReply() : ReplySink(awf::json::StringForm::Escaped) {}
+
+  void write(std::string_view bytes) override {
+    if (!open_) {
+      put(awf::bridge::kOkStringOpen);
+      open_ = true;
+    }
+    put(bytes);
+  }
+  void end_string() override {
+    write({});
+    put(awf::bridge::kOkStringClose);
+    end_line();
+  }
+  void envelope(std::string text) override {
+    if (open_) {
+      // The command failed after its text had begun (the machine failing it, as every row was
+      // checked before the first byte): the line ends unterminated, which no reader takes for a
+      // whole reply, and the reason goes to standard error.
+      std::cerr << "bridge-host: the reply broke off: " << text << "\n";
+    } else {
+      put(text);
+    }
+    end_line();
+  }
+
+ private:
+  static void put(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+  void end_line() {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    open_ = false;
+  }
+  bool open_ = false;
+};
+
+// Request lines read from a descriptor in large blocks straight into the line's own buffer. A
+// regular file's remaining size is reserved at once, so a line of a backup's size is neither
+// copied as it grows nor left with unused room as large again.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {
+    struct stat st {};
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+      left_ = static_cast<std::size_t>(st.st_size - at);
+    }
+  }
+
+  // The next line without its line feed (a last line without one too); false at the end, or
+  // when reading fails.
+  bool next(std::string& line) {
+    line = std::move(pending_);
+    pending_.clear();
+    std::size_t searched = 0;
+    for (;;) {
+      if (const void* feed = std::memchr(line.data() + searched, '\n', line.size() - searched)) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(feed) - line.data());
+        pending_.assign(line, at + 1);
+        line.resize(at);
+        return true;
+      }
+      searched = line.size();
+      if (ended_) return !line.empty();
+      // A file's rest fits at once, with the byte that finds its end; a pipe's line doubles.
+      if (line.size() == line.capacity()) {
+        line.reserve(left_ > 0 ? line.size() + left_ + 1 : std::max(2 * line.capacity(), line.size() + kBlock));
+      }
+      const std::size_t from = line.size();
+      line.resize(from + std::min(kBlock, line.capacity() - from));
+      const ssize_t n = read_some(line.data() + from, line.size() - from);
+      line.resize(from + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (n <= 0) ended_ = true;
+      left_ -= std::min(left_, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  ssize_t read_some(char* to, std::size_t n) const {
+    for (;;) {
+      const ssize_t got = ::read(fd_, to, n);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+  int fd_;
+  std::size_t left_ = 0;
+  std::string pending_;
+  bool ended_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,14 +128,14 @@ int main(int argc, char** argv) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << state.error() << "\n";
     return 101;
   }
-  // Unsynchronised streams read a request line in blocks rather than a character at a time,
-  // which counts for a backup's text of many megabytes.
-  std::ios::sync_with_stdio(false);
+  LineReader lines(STDIN_FILENO);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  StdoutReply reply;
+  while (lines.next(line)) {
     if (line.empty()) continue;
-    // The line is freed once read: the command then holds its text only as its argument.
-    std::cout << awf::answer_request_text(**state, line, [&line] { std::string().swap(line); }) << "\n" << std::flush;
+    // The line goes to the reading: a backup's text becomes its argument where it stands.
+    awf::answer_request_into(**state, std::move(line), reply);
+    line = std::string();
   }
   return 0;
 }

@@ -54,27 +54,42 @@ CipherCtx start(bool encrypt, std::span<const std::uint8_t, kGcmKeyBytes> key,
 
 }  // namespace
 
-bool aes256_gcm_seal_to(std::span<const std::uint8_t, kGcmKeyBytes> key,
-                        std::span<const std::uint8_t, kGcmNonceBytes> nonce, std::string_view plaintext,
-                        const SealedSink& sink) {
-  if (plaintext.size() > kMaxGcmPlaintextBytes) return false;
-  CipherCtx ctx = start(true, key, nonce);
-  if (!ctx) return false;
-  std::string piece(std::min(kSealPieceBytes, plaintext.size()), '\0');
+void GcmSealer::CtxFree::operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+
+GcmSealer::GcmSealer(std::span<const std::uint8_t, kGcmKeyBytes> key,
+                     std::span<const std::uint8_t, kGcmNonceBytes> nonce)
+    : ctx_(start(true, key, nonce).release()) {}
+
+bool GcmSealer::add(std::string_view plaintext, const SealedSink& sink) {
+  if (!ctx_ || plaintext.size() > kMaxGcmPlaintextBytes - total_) return false;
+  total_ += plaintext.size();
+  if (piece_.size() < kSealPieceBytes) piece_.resize(kSealPieceBytes);
   for (std::size_t done = 0; done < plaintext.size();) {
     const std::size_t n = std::min(kSealPieceBytes, plaintext.size() - done);
-    if (!update_all(ctx.get(), true, plaintext.substr(done, n), piece.data())) return false;
-    sink(std::string_view(piece).substr(0, n));
+    if (!update_all(ctx_.get(), true, plaintext.substr(done, n), piece_.data())) return false;
+    sink(std::string_view(piece_).substr(0, n));
     done += n;
   }
+  return true;
+}
+
+bool GcmSealer::finish(const SealedSink& sink) {
+  if (!ctx_) return false;
   std::array<char, kGcmTagBytes> tag{};
   int tail = 0;
-  if (EVP_EncryptFinal_ex(ctx.get(), as_bytes(tag.data()), &tail) != 1 || tail != 0) return false;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagBytes), tag.data()) != 1) {
+  if (EVP_EncryptFinal_ex(ctx_.get(), as_bytes(tag.data()), &tail) != 1 || tail != 0) return false;
+  if (EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagBytes), tag.data()) != 1) {
     return false;
   }
   sink(std::string_view(tag.data(), tag.size()));
   return true;
+}
+
+bool aes256_gcm_seal_to(std::span<const std::uint8_t, kGcmKeyBytes> key,
+                        std::span<const std::uint8_t, kGcmNonceBytes> nonce, std::string_view plaintext,
+                        const SealedSink& sink) {
+  GcmSealer sealer(key, nonce);
+  return sealer.add(plaintext, sink) && sealer.finish(sink);
 }
 
 std::optional<std::string> aes256_gcm_open(std::span<const std::uint8_t, kGcmKeyBytes> key,

@@ -104,7 +104,7 @@ struct EnvelopeParts {
   std::string head;
   std::string tail;
 };
-EnvelopeParts envelope_parts(const EncryptedBackupEnvelope& envelope, DocumentForm form) {
+EnvelopeParts envelope_parts(const EncryptedBackupEnvelope& envelope, json::StringForm form) {
   // The envelope writer lays out every member; the Base64 (which needs no escape in either
   // form) goes between the quotes of the empty ciphertext it is given here.
   const std::string layout = write_envelope_pretty(envelope);
@@ -116,18 +116,65 @@ EnvelopeParts envelope_parts(const EncryptedBackupEnvelope& envelope, DocumentFo
   return parts;
 }
 
-// The envelope of the connection's contents, appended to `out` in `form`.
+// The pieces a sink that passes its bytes on is given.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+
+// The plain document as it is written, hashed and sealed, its ciphertext going as Base64 into
+// the envelope's text: into a whole-text sink's own buffer, or in pieces to a sink that passes
+// them on.
+class SealingSink : public json::StringSink {
+ public:
+  SealingSink(GcmSealer& sealer, json::StringSink& out)
+      : json::StringSink(json::StringForm::Raw), sealer_(sealer), out_(out), base64_(text()) {}
+
+  std::string& text() { return out_.whole() != nullptr ? *out_.whole() : piece_; }
+
+  void write(std::string_view bytes) override {
+    hash_.update(bytes);
+    sealed_ = sealed_ && sealer_.add(bytes, [this](std::string_view piece) { base64_.add(piece); });
+    pass_on(kPieceBytes);
+  }
+  // The envelope's own text around the Base64.
+  void envelope(std::string_view bytes) {
+    text().append(bytes);
+    pass_on(kPieceBytes);
+  }
+  // The tag and the last Base64; false when the cipher refused any piece.
+  bool seal() {
+    sealed_ = sealed_ && sealer_.finish([this](std::string_view piece) { base64_.add(piece); });
+    if (sealed_) base64_.finish();
+    return sealed_;
+  }
+  std::string plaintext_checksum() { return hash_.hex_digest(); }
+  void pass_on(std::size_t at_least = 0) {
+    if (out_.whole() != nullptr || piece_.size() < at_least || piece_.empty()) return;
+    out_.write(piece_);
+    piece_.clear();
+  }
+
+ private:
+  GcmSealer& sealer_;
+  json::StringSink& out_;
+  std::string piece_;
+  Base64Stream base64_;
+  core::Sha256 hash_;
+  bool sealed_ = true;
+};
+
+// The envelope of the connection's contents into `sink`. Every step that can refuse (the
+// password, a row, the random bytes, the key, the cipher's start) comes before the first byte.
 Status write_encrypted_backup(db::Connection& conn, const std::string& church_name, std::string_view password,
-                              const core::Clock& clock, DocumentForm form, std::string& out) {
+                              const core::Clock& clock, json::StringSink& sink) {
   if (core::count_chars(password) < kMinPasswordChars) return fail(kShortPasswordText);
   std::array<std::uint8_t, kBackupSaltBytes> salt{};
   std::array<std::uint8_t, kGcmNonceBytes> nonce{};
-  std::string plaintext;
-  plaintext.reserve(document_size_guess(conn));
-  AWF_TRY(write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Plain, plaintext));
+  const std::string exported_at = core::now_rfc3339(clock);
+  AWF_TRY_ASSIGN(const std::string checksum, backup_document_checksum(conn));
   AWF_TRY(core::fill_random(salt));
   AWF_TRY(core::fill_random(nonce));
   AWF_TRY_ASSIGN(const BackupKey key, derive_backup_key(password, as_chars(salt)));
+  GcmSealer sealer(key.bytes(), nonce);
+  if (!sealer.ready()) return fail(kEncryptionFailedText);
 
   EncryptedBackupEnvelope envelope;
   envelope.format = kEncryptedFormat;
@@ -135,35 +182,28 @@ Status write_encrypted_backup(db::Connection& conn, const std::string& church_na
   envelope.kdf = kEncryptedKdf;
   envelope.salt_b64 = core::base64_encode(as_chars(salt));
   envelope.nonce_b64 = core::base64_encode(as_chars(nonce));
-  const std::string head = envelope_parts(envelope, form).head;
-  {
-    // The ciphertext goes piece by piece into the Base64 in the reply, never held whole.
-    envelope.plaintext_checksum_sha256 = core::sha256_hex(plaintext);
-    const std::size_t start = out.size();
-    out.reserve(start + 2 * head.size() + (plaintext.size() + kGcmTagBytes + 2) / 3 * 4 + 256);
-    out.append(head);
-    Base64Stream base64(out);
-    const bool sealed =
-        aes256_gcm_seal_to(key.bytes(), nonce, plaintext, [&](std::string_view piece) { base64.add(piece); });
-    if (!sealed) {
-      out.resize(start);
-      return fail(kEncryptionFailedText);
-    }
-    base64.finish();
+  std::string* whole = sink.whole();
+  const std::size_t start = whole != nullptr ? whole->size() : 0;
+  if (whole != nullptr) whole->reserve(start + document_size_guess(conn) * 4 / 3);
+  SealingSink sealing(sealer, sink);
+  sealing.envelope(envelope_parts(envelope, sink.form()).head);
+  Status written = write_checked_document(conn, church_name, exported_at, checksum, sealing);
+  if (written.ok() && !sealing.seal()) written = fail(kEncryptionFailedText);
+  if (!written.ok()) {
+    if (whole != nullptr) whole->resize(start);
+    return written;
   }
-  std::string().swap(plaintext);
-  out.append(envelope_parts(envelope, form).tail);
+  envelope.plaintext_checksum_sha256 = sealing.plaintext_checksum();
+  sealing.envelope(envelope_parts(envelope, sink.form()).tail);
+  sealing.pass_on();
   return {};
 }
 
 }  // namespace
 
-Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
-                                                       std::string_view password, const core::Clock& clock) {
-  // write_encrypted_backup reserves the envelope once the plaintext's size is known.
-  return json::string_envelope(0, [&](std::string& out) {
-    return write_encrypted_backup(conn, church_name, password, clock, DocumentForm::Escaped, out);
-  });
+Status export_encrypted_backup_to(db::Connection& conn, const std::string& church_name, std::string_view password,
+                                  const core::Clock& clock, json::StringSink& sink) {
+  return write_encrypted_backup(conn, church_name, password, clock, sink);
 }
 
 Status import_encrypted_backup_json(db::Connection& conn, std::string_view envelope_text, std::string_view password,
@@ -202,10 +242,10 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
   return restore_checked_backup(conn, text, *checked, replace);
 }
 
-Result<json::OkEnvelope> export_backup_encrypted(AppState& state, const std::string& password) {
+Status export_backup_encrypted(AppState& state, json::StringSink& sink, const std::string& password) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(const std::string name, read_church_name(*db));
-  return export_encrypted_backup_reply(*db, name, password, state.clock());
+  return export_encrypted_backup_to(*db, name, password, state.clock(), sink);
 }
 
 Status import_backup_encrypted(AppState& state, const std::string& backup_json, const std::string& password,

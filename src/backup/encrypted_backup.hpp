@@ -10,7 +10,7 @@
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
-#include "json/ok_envelope.hpp"
+#include "json/string_sink.hpp"
 
 namespace awf::backup {
 
@@ -48,10 +48,10 @@ std::string write_envelope_pretty(const EncryptedBackupEnvelope& envelope);
 // A fault reads "… at line L column C".
 Result<EncryptedBackupEnvelope> read_envelope_text(std::string_view text);
 
-// The envelope of the connection's current contents as the reply {"ok": ENVELOPE}, its
-// ciphertext written straight into it. The caller holds the database lock.
-Result<json::OkEnvelope> export_encrypted_backup_reply(db::Connection& conn, const std::string& church_name,
-                                                       std::string_view password, const core::Clock& clock);
+// The envelope of the connection's current contents into `sink`, its ciphertext written as the
+// document is read, never held whole. The caller holds the database lock.
+Status export_encrypted_backup_to(db::Connection& conn, const std::string& church_name, std::string_view password,
+                                  const core::Clock& clock, json::StringSink& sink);
 
 // Checks, decrypts and verifies the envelope, then restores its document with the plain
 // import. Nothing is written unless every check passes. The caller holds the database lock
@@ -60,7 +60,7 @@ Status import_encrypted_backup_json(db::Connection& conn, std::string_view envel
                                     bool replace);
 
 // The envelope of everything the database holds, under the database lock; no session needed.
-Result<json::OkEnvelope> export_backup_encrypted(AppState& state, const std::string& password);
+Status export_backup_encrypted(AppState& state, json::StringSink& sink, const std::string& password);
 
 // The session test, then the whole import with the session lock held inside the database lock,
 // so the session cannot be locked or tested half-way through a restore.

@@ -28,11 +28,9 @@ constexpr std::string_view kAuditSql =
 const std::array<std::string_view, 6> kExportQueries{kHouseholdsSql, kMembersSql,       kFundsSql,
                                                      kPledgesSql,    kContributionsSql, kAuditSql};
 
-Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
-                                             const core::Clock& clock) {
-  return json::string_envelope(document_size_guess(conn), [&](std::string& out) {
-    return write_backup_document(conn, church_name, core::now_rfc3339(clock), DocumentForm::Escaped, out);
-  });
+Status export_backup_to(db::Connection& conn, const std::string& church_name, const core::Clock& clock,
+                        json::StringSink& sink) {
+  return write_backup_document(conn, church_name, core::now_rfc3339(clock), sink);
 }
 
 Result<std::string> read_church_name(db::Connection& conn) {
@@ -44,10 +42,10 @@ Result<std::string> read_church_name(db::Connection& conn) {
   return name;
 }
 
-Result<json::OkEnvelope> export_backup(AppState& state) {
+Status export_backup(AppState& state, json::StringSink& sink) {
   AWF_TRY_ASSIGN(auto db, state.lock_db());
   AWF_TRY_ASSIGN(const std::string church_name, read_church_name(*db));
-  return export_backup_reply(*db, church_name, state.clock());
+  return export_backup_to(*db, church_name, state.clock(), sink);
 }
 
 }  // namespace awf::backup

@@ -8,7 +8,7 @@
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
-#include "json/ok_envelope.hpp"
+#include "json/string_sink.hpp"
 
 namespace awf::backup {
 
@@ -18,16 +18,16 @@ extern const std::array<std::string_view, 6> kExportQueries;
 // The name written when no church profile exists yet.
 inline constexpr const char* kDefaultChurchName = "Church";
 
-// The document of the connection's current contents, stamped with one reading of `clock`, as the
-// reply {"ok": DOCUMENT}, written row by row into the reply text. The caller holds the database
-// lock for the whole call.
-Result<json::OkEnvelope> export_backup_reply(db::Connection& conn, const std::string& church_name,
-                                             const core::Clock& clock);
+// The document of the connection's current contents, stamped with one reading of `clock`,
+// written row by row into `sink`. The caller holds the database lock for the whole call.
+Status export_backup_to(db::Connection& conn, const std::string& church_name, const core::Clock& clock,
+                        json::StringSink& sink);
 
 // The profile's name, or "Church" when no profile exists; the caller holds the database lock.
 Result<std::string> read_church_name(db::Connection& conn);
 
-// Command body: the church's name (or the default) and the document, under the database lock.
-Result<json::OkEnvelope> export_backup(AppState& state);
+// Command body: the church's name (or the default) and the document into the bridge's sink,
+// under the database lock.
+Status export_backup(AppState& state, json::StringSink& sink);
 
 }  // namespace awf::backup

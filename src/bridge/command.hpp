@@ -19,10 +19,14 @@
 #include "app/app_state.hpp"
 #include "bridge/arguments.hpp"
 #include "bridge/reply.hpp"
+#include "json/string_sink.hpp"
 
 namespace awf::bridge {
 
-using CommandRunner = Reply (*)(AppState& state, std::string_view command, const nlohmann::json& args);
+// `sink` takes the result of a body that writes a string result into it as it makes it (a
+// backup): such a body is called as Body(state, sink, arguments...) and returns a Status.
+using CommandRunner = Reply (*)(AppState& state, std::string_view command, const nlohmann::json& args,
+                                json::StringSink& sink);
 
 // One argument as the page names it and the type its value is decoded to.
 enum class ArgumentType { text, i64, i32, flag };
@@ -80,14 +84,19 @@ inline constexpr std::array<Argument, sizeof...(Params)> kArguments{argument<Par
 template <auto Body, class... Params>
 struct Call {
   template <class... Values>
-  static Reply run(AppState& state, std::string_view command, const nlohmann::json& args, Values&&... values) {
+  static Reply run(AppState& state, std::string_view command, const nlohmann::json& args, json::StringSink& sink,
+                   Values&&... values) {
     if constexpr (sizeof...(Values) == sizeof...(Params)) {
-      return to_reply(std::invoke(Body, state, std::forward<Values>(values)...));
+      if constexpr (std::is_invocable_v<decltype(Body), AppState&, json::StringSink&, Values&&...>) {
+        return to_streamed_reply(std::invoke(Body, state, sink, std::forward<Values>(values)...));
+      } else {
+        return to_reply(std::invoke(Body, state, std::forward<Values>(values)...));
+      }
     } else {
       using Param = std::tuple_element_t<sizeof...(Values), std::tuple<Params...>>;
       auto value = decode<Param>(command, args);
       if (!value) return Reply::rejection(value.error());
-      return run(state, command, args, std::forward<Values>(values)..., std::move(value).value());
+      return run(state, command, args, sink, std::forward<Values>(values)..., std::move(value).value());
     }
   }
 };
@@ -95,11 +104,12 @@ struct Call {
 }  // namespace detail
 
 template <auto Body, class... Params>
-Reply decode_and_call(AppState& state, std::string_view command, const nlohmann::json& args) {
-  return detail::Call<Body, Params...>::run(state, command, args);
+Reply decode_and_call(AppState& state, std::string_view command, const nlohmann::json& args, json::StringSink& sink) {
+  return detail::Call<Body, Params...>::run(state, command, args, sink);
 }
 
-// Body is called as Body(AppState&, decoded arguments in the order of Params) and returns a Result.
+// Body is called as Body(AppState&, decoded arguments in the order of Params) and returns a
+// Result, or as Body(AppState&, json::StringSink&, decoded arguments...) and returns a Status.
 template <auto Body, class... Params>
 inline constexpr CommandBody run_command{&decode_and_call<Body, Params...>, detail::kArguments<Params...>};
 

@@ -1,6 +1,8 @@
 #include "bridge/request_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "json/cursor.hpp"
 #include "json/skip.hpp"
@@ -32,12 +34,39 @@ struct Members {
   std::optional<nlohmann::json> args;
 };
 
+// A string argument of at least this many bytes (a backup's text) is decoded over its own
+// literal in a request text the reader owns, and that text then becomes the argument's value:
+// the request is held once, never beside a copy of its document.
+constexpr std::size_t kInPlaceBytes = std::size_t{1} << 16;
+
+// The request text when the reader owns it, and where its one argument decoded in place lies.
+struct Owned {
+  std::string* text = nullptr;
+  std::optional<std::string> key;  // the argument, while no later member of that key replaced it
+  std::size_t from = 0;
+  std::size_t length = 0;
+  bool used = false;  // the text was written over: no other reader may take it any more
+};
+
 // One value at the cursor. Strings are decoded here, strictly (valid UTF-8, paired
 // surrogates); any other value is measured by the skipper and handed to nlohmann, which is
 // cheap for the small values that commands take besides their texts.
-std::optional<nlohmann::json> read_value(JsonCursor& cur) {
+std::optional<nlohmann::json> read_value(JsonCursor& cur, Owned* owned = nullptr, const std::string* key = nullptr) {
   if (cur.skip_white_space() == '"') {
     cur.advance();
+    if (owned != nullptr && owned->text != nullptr && !owned->used && key != nullptr) {
+      // Long when its closing quote is not within the first kInPlaceBytes: looked for there only.
+      const std::string_view input = cur.input();
+      JsonCursor window(input.substr(0, std::min(input.size(), cur.offset() + kInPlaceBytes)), json::InputKind::Bytes);
+      window.seek(cur.offset());
+      if (input.size() - cur.offset() > kInPlaceBytes && !json::skip_string(window)) {
+        owned->used = true;
+        owned->from = cur.offset();
+        if (!json::read_string_in_place(cur, owned->text->data() + owned->from, owned->length)) return std::nullopt;
+        owned->key = *key;
+        return nlohmann::json();  // stands in until the text itself becomes the value
+      }
+    }
     std::string text;
     // A decoded string is never longer than its escaped form: measured first, a backup's text
     // is decoded into one buffer of its size instead of one that doubles as it grows, copying
@@ -85,14 +114,17 @@ bool read_members(JsonCursor& cur, OnMember on_member) {
   }
 }
 
-std::optional<Members> read_directly(std::string_view text) {
+std::optional<Members> read_directly(std::string_view text, Owned* owned) {
   JsonCursor cur(text, json::InputKind::Bytes);
   Members members;
   const bool read = read_members(cur, [&](const std::string& key) {
     if (key == "args" && cur.skip_white_space() == '{') {
       nlohmann::json args = nlohmann::json::object();
+      // A later "args" member replaces an earlier one whole, the in-place argument with it.
+      if (owned != nullptr) owned->key.reset();
       const bool args_read = read_members(cur, [&](const std::string& arg) {
-        std::optional<nlohmann::json> value = read_value(cur);
+        if (owned != nullptr && owned->key == arg) owned->key.reset();
+        std::optional<nlohmann::json> value = read_value(cur, owned, &arg);
         if (!value) return false;
         args[arg] = std::move(*value);
         return true;
@@ -103,17 +135,18 @@ std::optional<Members> read_directly(std::string_view text) {
     std::optional<nlohmann::json> value = read_value(cur);
     if (!value) return false;
     if (key == "command") members.command = std::move(value);
-    if (key == "args") members.args = std::move(value);
+    if (key == "args") {
+      members.args = std::move(value);
+      if (owned != nullptr) owned->key.reset();
+    }
     return true;
   });
   if (!read || cur.skip_white_space() != JsonCursor::kEnd) return std::nullopt;
   return members;
 }
 
-}  // namespace
-
-std::optional<Request> read_request_text(std::string_view text) {
-  std::optional<Members> members = read_directly(text);
+// The request from its members, read directly or else by the general parser.
+std::optional<Request> request_from(std::optional<Members> members, std::string_view text) {
   if (!members) {
     // Whatever the direct reading does not take (a byte order mark, a fault anywhere) goes
     // through the general parser, so the answer never depends on which reader ran.
@@ -126,6 +159,29 @@ std::optional<Request> read_request_text(std::string_view text) {
   if (!members->command || !members->command->is_string()) return std::nullopt;
   Request request{std::move(members->command->get_ref<std::string&>()), nlohmann::json()};
   if (members->args) request.args = std::move(*members->args);
+  return request;
+}
+
+}  // namespace
+
+std::optional<Request> read_request_text(std::string_view text) {
+  return request_from(read_directly(text, nullptr), text);
+}
+
+std::optional<Request> read_request_text(std::string&& text) {
+  Owned owned;
+  owned.text = &text;
+  std::optional<Members> members = read_directly(text, &owned);
+  // Once the text is written over, only the direct reading may judge it: the general parser
+  // would read what the decoding left. The direct reading refuses only what that parser also
+  // refuses, but for a byte order mark, which it meets before any string.
+  if (owned.used && !members) return std::nullopt;
+  std::optional<Request> request = request_from(std::move(members), text);
+  if (request && owned.key) {
+    std::memmove(text.data(), text.data() + owned.from, owned.length);
+    text.resize(owned.length);
+    request->args[*owned.key] = std::move(text);
+  }
   return request;
 }
 

@@ -19,4 +19,9 @@ struct Request {
 // repeated key the last one counts).
 std::optional<Request> read_request_text(std::string_view text);
 
+// The same from a text the reader may take: a long string argument (a backup) is decoded over
+// its own literal and the text then becomes that argument's value, so no second copy of the
+// document is made. The text is left unspecified.
+std::optional<Request> read_request_text(std::string&& text);
+
 }  // namespace awf::bridge

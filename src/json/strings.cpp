@@ -1,6 +1,8 @@
 #include "json/strings.hpp"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "core/text.hpp"
 #include "json/escapes.hpp"
@@ -67,26 +69,55 @@ bool expect_escape_byte(JsonCursor& cur, char want) {
   return true;
 }
 
+// Decoded text written over the literal it comes from, from the literal's first byte on: every
+// escape is at least as long as what it decodes to, so the writing never overtakes the reading.
+class InPlace {
+ public:
+  explicit InPlace(char* at) : at_(at) {}
+  void append(std::string_view run) {
+    if (run.data() != at_ + length_) std::memmove(at_ + length_, run.data(), run.size());
+    length_ += run.size();
+  }
+  InPlace& operator+=(char c) {
+    at_[length_++] = c;
+    return *this;
+  }
+  std::size_t length() const { return length_; }
+
+ private:
+  char* at_;
+  std::size_t length_ = 0;
+};
+
+void append_code_point(std::string& out, std::uint32_t cp) { core::append_utf8(out, cp); }
+void append_code_point(InPlace& out, std::uint32_t cp) {
+  std::string bytes;
+  core::append_utf8(bytes, cp);
+  out.append(bytes);
+}
+
 // `out` is null when the string is only checked.
-bool read_unicode_escape(JsonCursor& cur, std::string* out) {
+template <class Out>
+bool read_unicode_escape(JsonCursor& cur, Out* out) {
   std::uint32_t lead = 0;
   if (!read_hex_escape(cur, lead)) return false;
   if (lead >= 0xDC00 && lead <= 0xDFFF) return cur.fail_here(kLoneSurrogate);
   if (lead < 0xD800 || lead > 0xDBFF) {
-    if (out != nullptr) core::append_utf8(*out, lead);
+    if (out != nullptr) append_code_point(*out, lead);
     return true;
   }
   if (!expect_escape_byte(cur, '\\') || !expect_escape_byte(cur, 'u')) return false;
   std::uint32_t trail = 0;
   if (!read_hex_escape(cur, trail)) return false;
   if (trail < 0xDC00 || trail > 0xDFFF) return cur.fail_here(kLoneSurrogate);
-  if (out != nullptr) core::append_utf8(*out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+  if (out != nullptr) append_code_point(*out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
   return true;
 }
 
 // The cursor stands after the backslash. `out` is null when the string is not kept; `full`
 // says whether a \u escape must still follow the surrogate rules.
-bool read_escape(JsonCursor& cur, std::string* out, bool full) {
+template <class Out>
+bool read_escape(JsonCursor& cur, Out* out, bool full) {
   const int b = cur.take();
   if (b == JsonCursor::kEnd) return cur.fail_here(kEofString);
   if (b == 'u') {
@@ -101,7 +132,8 @@ bool read_escape(JsonCursor& cur, std::string* out, bool full) {
 }
 
 // read_string's checks, with the decoded text kept in `out` unless that is null.
-bool check_string(JsonCursor& cur, std::string* out) {
+template <class Out>
+bool check_string(JsonCursor& cur, Out* out) {
   const std::string_view in = cur.input();
   // Escapes always decode to valid UTF-8, and a raw run ends at an ASCII byte, so checking the
   // raw runs one by one checks the whole decoded text.
@@ -132,8 +164,15 @@ bool read_string(JsonCursor& cur, std::string& out) {
   return check_string(cur, &out);
 }
 
+bool read_string_in_place(JsonCursor& cur, char* at, std::size_t& length) {
+  InPlace out(at);
+  const bool read = check_string(cur, &out);
+  length = out.length();
+  return read;
+}
+
 bool skip_string(JsonCursor& cur) {
-  if (cur.checks_skipped_values()) return check_string(cur, nullptr);
+  if (cur.checks_skipped_values()) return check_string<std::string>(cur, nullptr);
   const std::string_view in = cur.input();
   for (;;) {
     cur.seek(plain_run_end(in, cur.offset()));
@@ -143,7 +182,7 @@ bool skip_string(JsonCursor& cur) {
     if (b != '"' && b != '\\') return cur.fail_here(kControl);
     cur.advance();
     if (b == '"') return true;
-    if (!read_escape(cur, nullptr, /*full=*/false)) return false;
+    if (!read_escape<std::string>(cur, nullptr, /*full=*/false)) return false;
   }
 }
 

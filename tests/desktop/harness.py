@@ -380,11 +380,37 @@ class Program:
         return wait_until(moved, timeout, what, interval=0.1)
 
     def tab_to(self, window, ring, presses, what):
-        """Presses Tab `presses` times, each after the page showed the previous move."""
+        """Presses Tab `presses` times, each after the page showed the previous move. From a
+        page with nothing focused (`ring` None) the first Tab reaches the header's button."""
         for step in range(presses):
+            if ring is None:
+                ring = self.tab_to_header(window, f"{what} (Tab 1 of {presses})")
+                continue
             self.keys("Tab")
             ring = self.focus_moved(window, ring, f"{what} (Tab {step + 1} of {presses})")
         return ring
+
+    def tab_to_header(self, window, what, timeout=30):
+        """The first Tab into a page with nothing focused, to the header's button. A window
+        just given the focus drops keys until its page has learnt of it, which nothing on the
+        screen shows: a Tab that moved nothing is pressed again, and one press too many (both
+        arrived) is taken back."""
+        with _one_wait(timeout + 5 + 30 + 8 * TOOL_TIMEOUT):
+            _, y, _, _ = self.geometry(window)
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                self.keys("Tab")
+                try:
+                    ring = self.focus_moved(window, None, what, timeout=5)
+                except TestFailure:
+                    continue
+                if ring[3] - y < 100:
+                    return ring
+                self.keys("shift+Tab")
+                ring = self.focus_moved(window, ring, f"{what}, one Tab taken back")
+                if ring[3] - y < 100:
+                    return ring
+            raise TestFailure(f"timed out after {timeout}s waiting for {what}")
 
     def visible_windows(self):
         return set(self.xdotool("search", "--onlyvisible", "--name", "", check_status=False).split())

@@ -125,6 +125,15 @@ std::string request(const char* command, const nlohmann::json& args = nlohmann::
   return nlohmann::json{{"command", command}, {"args", args}}.dump();
 }
 
+using testing_sinks::Kept;
+using testing_sinks::PassedOn;
+
+// The inside of a string envelope: what the export writes into an escaping sink.
+std::string inside_of(const std::string& envelope) {
+  return envelope.substr(bridge::kOkStringOpen.size(),
+                         envelope.size() - bridge::kOkStringOpen.size() - bridge::kOkStringClose.size());
+}
+
 TEST(BackupExportStream, DocumentAndReplyAreTheRecordPathsBytes) {
   for (const bool hostile : {false, true}) {
     TestApp app;
@@ -138,16 +147,23 @@ TEST(BackupExportStream, DocumentAndReplyAreTheRecordPathsBytes) {
     const OldExport old = old_export(app, name);
     ASSERT_FALSE(old.document.empty());
 
-    std::string plain;
-    const Status written = backup::write_backup_document(app.raw_db(), name, core::now_rfc3339(app.clock()),
-                                                         backup::DocumentForm::Plain, plain);
-    ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_TRUE(plain == old.document) << "hostile: " << hostile;
-    auto reply = backup::export_backup_reply(app.raw_db(), name, app.clock());
-    ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_TRUE(reply->text == old.reply) << "hostile: " << hostile;
+    // Into a sink that keeps the text whole (after what it held) and into one that passes the
+    // pieces on, in both forms: the same bytes.
+    for (const auto form : {awf::json::StringForm::Raw, awf::json::StringForm::Escaped}) {
+      const std::string want = form == awf::json::StringForm::Raw ? old.document : inside_of(old.reply);
+      Kept kept(form, "held");
+      ASSERT_TRUE(backup::export_backup_to(app.raw_db(), name, app.clock(), kept).ok());
+      EXPECT_TRUE(kept.text == "held" + want) << "hostile: " << hostile;
+      PassedOn passed(form);
+      ASSERT_TRUE(backup::export_backup_to(app.raw_db(), name, app.clock(), passed).ok());
+      EXPECT_TRUE(passed.text == want) << "hostile: " << hostile;
+      if (hostile) {
+        EXPECT_GT(passed.writes, 1) << "a large document goes in pieces";
+      }
+    }
     // The command as the window and bridge-host meet it.
     EXPECT_TRUE(answer_request_text(app.state(), request("export_backup")) == old.reply) << "hostile: " << hostile;
+    EXPECT_TRUE(answer_request_passed_on(app.state(), request("export_backup")) == old.reply) << "hostile: " << hostile;
   }
 }
 
@@ -156,15 +172,26 @@ TEST(BackupExportStream, FailedRowLeavesTheTextAsItWas) {
   app.setup_and_unlock();
   fill_hostile(app);
   app.exec("INSERT INTO contribution_audit VALUES ('z', 'c1', 'CREATE', 'admin', CAST(x'c328' AS TEXT), 'c')");
-  for (const auto form : {backup::DocumentForm::Plain, backup::DocumentForm::Escaped}) {
-    std::string out = "kept";
-    const Status status = backup::write_backup_document(app.raw_db(), "Grace", "t", form, out);
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error(), "Invalid UTF-8 text at index: 4, name: detail_json");
-    EXPECT_EQ(out, "kept");
+  const std::string refused = "Invalid UTF-8 text at index: 4, name: detail_json";
+  for (const auto form : {awf::json::StringForm::Raw, awf::json::StringForm::Escaped}) {
+    Kept kept(form, "kept");
+    const Status status = backup::export_backup_to(app.raw_db(), "Grace", app.clock(), kept);
+    EXPECT_EQ(status.error(), refused);
+    EXPECT_EQ(kept.text, "kept");
+    // The bad row is the last one read: a sink that passes its bytes on has still been given none.
+    PassedOn passed(form);
+    EXPECT_EQ(backup::export_backup_to(app.raw_db(), "Grace", app.clock(), passed).error(), refused);
+    EXPECT_EQ(passed.writes, 0);
+    EXPECT_EQ(backup::export_encrypted_backup_to(app.raw_db(), "Grace", "river-stone-42", app.clock(), passed).error(),
+              refused);
+    EXPECT_EQ(passed.writes, 0);
   }
-  EXPECT_EQ(answer_request_text(app.state(), request("export_backup")),
-            R"({"error":"Invalid UTF-8 text at index: 4, name: detail_json"})");
+  for (const char* command : {"export_backup", "export_backup_encrypted"}) {
+    const std::string req = request(command, {{"password", "river-stone-42"}});
+    const std::string want = R"({"error":")" + refused + R"("})";
+    EXPECT_EQ(answer_request_text(app.state(), req), want);
+    EXPECT_EQ(answer_request_passed_on(app.state(), req), want);
+  }
 }
 
 TEST(BackupExportStream, EncryptedReplyIsItsEnvelopeEscapedOnce) {
@@ -175,10 +202,18 @@ TEST(BackupExportStream, EncryptedReplyIsItsEnvelopeEscapedOnce) {
   const std::string name = app.text("SELECT name FROM church_profile");
   const OldExport old = old_export(app, name);
 
-  const std::string reply =
-      answer_request_text(app.state(), request("export_backup_encrypted", {{"password", "river-stone-42"}}));
+  const std::string req = request("export_backup_encrypted", {{"password", "river-stone-42"}});
+  const std::string reply = answer_request_text(app.state(), req);
   const std::string envelope_text = nlohmann::json::parse(reply).at("ok").get<std::string>();
   EXPECT_TRUE(reply == bridge::reply_envelope_text(bridge::Reply::value_of(envelope_text)));
+  // Passed on in pieces, the same envelope but for its fresh salt, nonce and ciphertext.
+  const std::string passed_on = answer_request_passed_on(app.state(), req);
+  const std::string passed_text = nlohmann::json::parse(passed_on).at("ok").get<std::string>();
+  EXPECT_TRUE(passed_on == bridge::reply_envelope_text(bridge::Reply::value_of(passed_text)));
+  auto passed_envelope = backup::read_envelope_text(passed_text);
+  ASSERT_TRUE(passed_envelope.ok()) << passed_envelope.error();
+  EXPECT_EQ(passed_envelope->plaintext_checksum_sha256, core::sha256_hex(old.document));
+  EXPECT_EQ(passed_envelope->ciphertext_b64.size(), (old.document.size() + backup::kGcmTagBytes + 2) / 3 * 4);
   auto envelope = backup::read_envelope_text(envelope_text);
   ASSERT_TRUE(envelope.ok()) << envelope.error();
   EXPECT_TRUE(backup::write_envelope_pretty(*envelope) == envelope_text);

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <variant>
 
 #include "bridge/command_table.hpp"
 #include "common/answers.hpp"
@@ -40,10 +41,19 @@ Status throws_mid_write(AppState& state) {
   throw std::bad_alloc();
 }
 
+// A string result written into the bridge's sink, in two pieces, after its argument is decoded.
+Status streams(AppState&, awf::json::StringSink& sink, const std::string& text) {
+  if (text == "refuse") return fail("Refused before writing.");
+  sink.write(text);
+  sink.write("!");
+  return {};
+}
+
 constexpr bridge::Command kProbeTable[] = {
     {"probe",
      bridge::run_command<&probe, Required<std::string, "text">, Required<std::int64_t, "big">,
                          Required<std::int32_t, "small">, Required<bool, "flag">, Optional<std::string, "opt">>},
+    {"streams", bridge::run_command<&streams, Required<std::string, "text">>},
     {"boom", bridge::run_command<&throws_exception>},
     {"odd", bridge::run_command<&throws_other>},
     {"mid_write", bridge::run_command<&throws_mid_write>},
@@ -98,6 +108,38 @@ TEST(Bridge, DecodesArgumentsByKeyAndReasonsNameTheValue) {
     const bridge::Reply reply = run(c.args);
     EXPECT_FALSE(reply.ok()) << c.args;
     EXPECT_EQ(reply.error(), c.want) << c.args;
+  }
+}
+
+TEST(Bridge, AStringResultGoesThroughTheSinkAndTheBridgeEndsIt) {
+  TestApp app;
+  struct Case {
+    nlohmann::json args;
+    const char* written;  // what the sink was given
+    bool streamed;
+    const char* error;
+  } cases[] = {
+      {{{"text", "two pieces"}}, "two pieces!", true, ""},
+      {{{"text", ""}}, "!", true, ""},
+      {{{"text", "refuse"}}, "", false, "Refused before writing."},
+      {{{"text", 5}},
+       "",
+       false,
+       "invalid args `text` for command `streams`: invalid type: integer `5`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    testing_sinks::PassedOn sink(awf::json::StringForm::Escaped);
+    const std::optional<bridge::Reply> reply = dispatch_command(app.state(), "streams", c.args, sink, kProbeTable);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(sink.text, c.written) << c.args;
+    EXPECT_EQ(std::holds_alternative<bridge::Reply::Streamed>(reply->answer()), c.streamed) << c.args;
+    EXPECT_EQ(reply->error(), c.error) << c.args;
+    // What the sink is given to end the reply.
+    bridge::EnvelopeText envelope;
+    if (c.streamed) envelope.write(sink.text);
+    bridge::finish_reply(bridge::Reply(*reply), envelope);
+    EXPECT_EQ(envelope.take(), c.streamed ? "{\"ok\":\"" + sink.text + "\"}"
+                                          : bridge::reply_envelope_text(bridge::Reply::rejection(c.error)));
   }
 }
 

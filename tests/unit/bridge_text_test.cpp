@@ -77,6 +77,42 @@ TEST(RequestText, ReadsWhatTheGeneralParserReadsAndRefusesWhatItRefuses) {
   }
 }
 
+// A text the reader owns has its long string argument decoded where it stands; whatever follows
+// that literal, the answer is still the general parser's.
+TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
+  std::string inside;
+  while (inside.size() < 70000) inside += R"(line \"q\" \\ \/ \n\t\u00e9 \ud83d\ude00 é )";
+  const std::string longer = "\"" + inside + "\"";
+  const std::string cases[] = {
+      R"({"command":"x","args":{"backup_json":)" + longer + R"(,"replace":true}})",
+      R"({"command":"x","args":{"password":"pw","backup_json":)" + longer + "}}",
+      R"({"args":{"backup_json":)" + longer + R"(},"command":"x"})",
+      R"({"command":"x","args":{"a":)" + longer + R"(,"b":)" + longer + "}}",
+      R"({"command":"x","args":{"a":)" + longer + R"(,"a":"later"}})",
+      R"({"command":"x","args":{"a":)" + longer + R"(},"args":{"k":1}})",
+      R"({"command":"x","args":{"a":)" + longer + R"(},"args":"text"})",
+      R"({"command":"x","other":)" + longer + R"(,"args":{}})",
+      "\xEF\xBB\xBF{\"command\":\"x\",\"args\":{\"a\":" + longer + "}}",
+      // Refused by both.
+      R"({"command":"x","args":{"a":)" + longer + "}} x",
+      R"({"command":"x","args":{"a":)" + longer + R"(,}})",
+      R"({"command":5,"args":{"a":)" + longer + "}}",
+      R"({"command":"x","args":{"a":")" + inside + R"(\ud800"}})",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + inside + "\xFF\"}}",
+      R"({"command":"x","args":{"a":")" + inside,
+      R"({"command":"x","args":{"a":")" + inside + R"(\x"}})",
+  };
+  for (const std::string& text : cases) {
+    const std::optional<bridge::Request> want = parsed_generally(text);
+    const std::optional<bridge::Request> got = bridge::read_request_text(std::string(text));
+    const std::string shown = text.substr(0, 60) + " ... " + text.substr(text.size() - 30);
+    ASSERT_EQ(got.has_value(), want.has_value()) << shown;
+    if (!want) continue;
+    EXPECT_EQ(got->command, want->command) << shown;
+    EXPECT_TRUE(got->args == want->args) << shown;
+  }
+}
+
 // A minus zero is a floating-point number, as a fraction or an exponent is, whichever reader
 // takes the request (a byte order mark sends it to the general parser); a plain 0 is an integer.
 TEST(RequestText, MinusZeroArgumentIsFloatingPoint) {

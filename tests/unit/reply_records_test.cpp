@@ -58,7 +58,7 @@ TEST(ReplyRecords, MemberListIsTheDumpsBytes) {
   }
   const std::string dumped = dumped_members_reply(app);
   EXPECT_TRUE(list_members_reply(app) == dumped) << dumped.substr(0, 300);
-  EXPECT_TRUE(std::holds_alternative<awf::json::OkEnvelope>(app.call("list_members").answer()));
+  EXPECT_TRUE(std::holds_alternative<awf::bridge::Reply::Written>(app.call("list_members").answer()));
 
   // Bytes that are not UTF-8 take the dump, which replaces them.
   app.exec("INSERT INTO members VALUES ('m0', NULL, CAST(x'41ff42' AS TEXT), 'Zed', NULL, NULL, 1, 'c', 'u')");
@@ -67,7 +67,7 @@ TEST(ReplyRecords, MemberListIsTheDumpsBytes) {
                           "B"),
             std::string::npos);
   EXPECT_TRUE(list_members_reply(app) == replaced);
-  EXPECT_FALSE(std::holds_alternative<awf::json::OkEnvelope>(app.call("list_members").answer()));
+  EXPECT_FALSE(std::holds_alternative<awf::bridge::Reply::Written>(app.call("list_members").answer()));
 }
 
 }  // namespace
