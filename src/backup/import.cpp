@@ -10,6 +10,7 @@
 #include "db/gift_totals.hpp"
 #include "db/import_statements.hpp"
 #include "db/planner.hpp"
+#include "db/replacement_file.hpp"
 #include "db/row_columns.hpp"
 #include "db/set_aside_indexes.hpp"
 #include "db/transaction.hpp"
@@ -100,6 +101,23 @@ Status set_aside_before_replace(const CheckedBackup& checked, db::SetAsideIndexe
   return {};
 }
 
+// The tables a replace empties (the delete batch's), whose rows the new file does not copy.
+constexpr std::array<std::string_view, 5> kEmptiedTables{"contribution_audit", "contributions", "pledges", "members",
+                                                         "households"};
+
+// The replace's writes, run in the new file exactly as they would run in place: the delete
+// batch (on tables that start empty there), every row, the indexes, the totals check.
+Status write_replacement(db::ReplacementFile& file, std::string_view text, const CheckedBackup& checked) {
+  db::Connection& conn = file.conn();
+  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  AWF_TRY(conn.execute_batch(db::kDeleteAllRecords));
+  db::SetAsideIndexes indexes(conn);  // nothing to set aside: the indexes come after the rows
+  AWF_TRY(write_rows(conn, text, checked, indexes));
+  AWF_TRY(file.create_indexes());
+  AWF_TRY(db::check_gift_totals(conn));
+  return tx.commit();
+}
+
 }  // namespace
 
 Status import_backup_json(db::Connection& conn, std::string_view text, bool replace) {
@@ -111,6 +129,19 @@ Status restore_checked_backup(db::Connection& conn, std::string_view text, const
   if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
   if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
   if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);
+
+  if (replace) {
+    // Built beside the live file and renamed over it, so the old rows are neither journalled nor
+    // deleted; without a file of its own to build beside, the replace goes in place.
+    Result<db::ReplacementFile> file =
+        db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()));
+    if (file) {
+      AWF_TRY(write_replacement(*file, text, checked));
+      AWF_TRY(file->install(conn));
+      (void)db::refresh_planner_statistics(conn);
+      return {};
+    }
+  }
 
   const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended
   // Any return before commit() leaves through the transaction's ROLLBACK, deleted rows included.

@@ -24,6 +24,11 @@ Result<Connection> Connection::open(const std::string& path) {
   return Connection(holder.release());
 }
 
+std::string Connection::file_name() const {
+  const char* name = sqlite3_db_filename(db_.get(), "main");
+  return name ? name : "";
+}
+
 std::string quoted_identifier(std::string_view name) {
   std::string out = "\"";
   for (const char c : name) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,6 +12,8 @@
 #include "backup/import.hpp"
 #include "common/answers.hpp"
 #include "common/backup_records.hpp"
+#include "db/planner.hpp"
+#include "db/replacement_file.hpp"
 #include "support/backup_documents.hpp"
 #include "support/test_app.hpp"
 
@@ -281,6 +286,80 @@ TEST(BackupImport, LargeImportsEndWithTheSchemaAndStatisticsTheyBeganWith) {
     EXPECT_EQ(app.dump_tables(), before);
     EXPECT_EQ(app.dump_schema(), schema);
   }
+}
+
+ino_t inode_of(const std::filesystem::path& path) {
+  struct stat file {};
+  EXPECT_EQ(::stat(path.c_str(), &file), 0) << path;
+  return file.st_ino;
+}
+
+// A replace is built in a new file and renamed over the old one. What that changes about the
+// file is only its inode: the mode, the kept tables, the schema, the statistics and the header
+// stay, and the program's connection goes on with the new file under its usual settings. A
+// file left by a killed replacement is no obstacle; a failed replace leaves the old file itself.
+TEST(BackupImport, ReplaceRenamesANewFileInThatKeepsEverythingButTheRecords) {
+  TestApp source;
+  source.exec(kFixtureSql);
+  const std::string text = source.ok("export_backup").get<std::string>();
+  BackupData spoilt = read_data(source);
+  spoilt.contributions.back().amount_cents = 0;
+
+  TestApp app;
+  app.setup_and_unlock();
+  app.exec(
+      "INSERT INTO funds VALUES ('fund_z', 'Zeta', 1), ('fund_a', 'Alpha', 1);"
+      "INSERT INTO backup_import_log VALUES ('l1', 'online', 'hash1', 'org', 't', '{}');"
+      "INSERT INTO households VALUES ('gone', 'Gone', 'c', 'u');"
+      "PRAGMA user_version = 7;");
+  ASSERT_TRUE(db::refresh_planner_statistics(app.raw_db()).ok());
+  const std::filesystem::path path = app.db_path();
+  const std::filesystem::path leftover = db::replacement_path(path.string());
+  std::ofstream(leftover) << "left by a kill";
+  const auto kept_tables = {"church_profile", "backup_import_log", "schema_migrations"};
+  const std::string kept = app.dump_tables(kept_tables);
+  const std::string schema_sql =
+      "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT * FROM sqlite_master WHERE sql IS NOT NULL "
+      "ORDER BY name)";
+  const std::string schema = app.text(schema_sql);
+  const ojson funds = app.ok("list_funds");
+  const ino_t before = inode_of(path);
+
+  expect_imported(app, text, true);
+  EXPECT_NE(inode_of(path), before);
+  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+  const auto records = {"households", "members", "pledges", "contributions", "contribution_audit"};
+  EXPECT_EQ(app.dump_tables(records), source.dump_tables(records));
+  EXPECT_EQ(app.dump_tables(kept_tables), kept);
+  EXPECT_EQ(app.text(schema_sql), schema);
+  // The stored funds keep their order (ties included), the document's new one comes after them.
+  ojson funds_after = app.ok("list_funds");
+  ASSERT_EQ(funds_after.size(), funds.size() + 1);
+  funds_after.erase(funds_after.end() - 1);
+  EXPECT_EQ(funds_after, funds);
+  EXPECT_EQ(app.count("PRAGMA user_version"), 7);
+  EXPECT_EQ(app.text("PRAGMA integrity_check"), "ok");
+
+  // The program's own connection now reads and writes the new file, foreign keys checked.
+  const ojson member = app.ok("create_member", {{"first_name", "New"}, {"last_name", "Here"}});
+  EXPECT_EQ(app.count("SELECT COUNT(*) FROM members WHERE id = '" + member["id"].get<std::string>() + "'"), 1);
+  {
+    auto db = app.state().lock_db();
+    ASSERT_TRUE(db.ok());
+    auto keys = db::query_row(**db, "PRAGMA foreign_keys");
+    ASSERT_TRUE(keys.ok()) << keys.error();
+    EXPECT_EQ(keys->int64(0).value(), 1);
+  }
+
+  const ino_t imported = inode_of(path);
+  const std::string after = app.dump_tables();
+  const bridge::Reply reply = import(app, plain_document(spoilt), true);
+  EXPECT_EQ(reply.error(), "CHECK constraint failed: amount_cents > 0");
+  EXPECT_EQ(inode_of(path), imported);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(app.dump_tables(), after);
 }
 
 TEST(BackupImport, ChecksumFollowsValuesNotLayout) {

@@ -60,7 +60,10 @@ TestApp::TestApp(const std::filesystem::path& db_path) : db_path_(db_path) {
 }
 
 db::Connection& TestApp::raw_db() {
-  if (!inspect_) {
+  struct stat file {};
+  const ino_t inode = ::stat(db_path_.c_str(), &file) == 0 ? file.st_ino : 0;
+  if (!inspect_ || inode != inspected_inode_) {
+    inspected_inode_ = inode;
     auto conn = db::Connection::open(db_path_.string());
     if (!conn) throw std::runtime_error(conn.error());
     inspect_ = std::make_unique<db::Connection>(std::move(conn).value());

@@ -2,6 +2,7 @@
 // A fresh database in a temporary folder, opened through the same path as the program, with
 // a manual clock; commands go through answer_request exactly as the page's requests do.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -84,6 +85,7 @@ class TestApp {
   std::shared_ptr<ManualClock> clock_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<db::Connection> inspect_;
+  ino_t inspected_inode_ = 0;  // the file inspect_ reads; a replace import renames a new one in
 };
 
 }  // namespace awf::testing

@@ -1,0 +1,254 @@
+#include "db/replacement_file.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "db/program_settings.hpp"
+
+namespace awf::db {
+namespace {
+
+constexpr std::string_view kLiveSchema = "live_file";
+
+constexpr std::string_view kSchemaEntries =
+    "SELECT type, name, sql FROM live_file.sqlite_master WHERE sql IS NOT NULL ORDER BY rowid";
+constexpr std::string_view kStatisticsExist =
+    "SELECT 1 FROM live_file.sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
+constexpr std::string_view kColumns = "SELECT name FROM pragma_table_info(?1, 'live_file')";
+
+Status os_failure(std::string_view what, const std::string& path) {
+  return fail(fmt::format("{} {}: {}", what, path, std::generic_category().message(errno)));
+}
+
+// Closes a descriptor on every path out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Status sync_path(const std::string& path, int flags) {
+  const FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
+  if (fd.get() < 0) return os_failure("Cannot open", path);
+  if (::fsync(fd.get()) != 0) return os_failure("Cannot sync", path);
+  return {};
+}
+
+// An empty file with exactly the live file's permission bits (not narrowed by the umask).
+Status create_empty_file(const std::string& path, const std::string& live_path) {
+  struct stat live {};
+  if (::stat(live_path.c_str(), &live) != 0) return os_failure("Cannot read", live_path);
+  const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return os_failure("Cannot create", path);
+  if (::fchmod(fd.get(), live.st_mode & 07777) != 0) return os_failure("Cannot set the mode of", path);
+  return {};
+}
+
+void remove_file(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  std::filesystem::remove(path + "-journal", ignored);
+}
+
+Result<std::int64_t> live_setting(Connection& conn, std::string_view name) {
+  AWF_TRY_ASSIGN(Statement row, query_row(conn, fmt::format("PRAGMA live_file.{}", name)));
+  return row.int64(0);
+}
+
+// Page size, vacuum mode and the header's two free values, set before the first table.
+Status copy_file_settings(Connection& conn) {
+  for (const std::string_view name : {"page_size", "auto_vacuum", "user_version", "application_id"}) {
+    AWF_TRY_ASSIGN(const std::int64_t value, live_setting(conn, name));
+    AWF_TRY(conn.execute_batch(fmt::format("PRAGMA main.{} = {}", name, value)));
+  }
+  return {};
+}
+
+// Every row of a kept table, rowids included, so scans and ties come out in the same order.
+Status copy_rows(Connection& conn, const std::string& table) {
+  std::string columns = "rowid";
+  {
+    AWF_TRY_ASSIGN(Statement list, conn.prepare(kColumns));
+    AWF_TRY(list.bind_all(table));
+    for (;;) {
+      AWF_TRY_ASSIGN(const bool has_row, list.step());
+      if (!has_row) break;
+      AWF_TRY_ASSIGN(const std::string column, list.text(0));
+      columns += ", " + quoted_identifier(column);
+    }
+  }
+  const std::string name = quoted_identifier(table);
+  return conn.execute_batch(
+      fmt::format("INSERT INTO main.{0} ({1}) SELECT {1} FROM live_file.{0} ORDER BY rowid", name, columns));
+}
+
+struct SchemaEntry {
+  std::string type;
+  std::string name;
+  std::string sql;
+};
+
+Result<std::vector<SchemaEntry>> read_schema(Connection& conn) {
+  std::vector<SchemaEntry> entries;
+  AWF_TRY_ASSIGN(Statement list, conn.prepare(kSchemaEntries));
+  for (;;) {
+    AWF_TRY_ASSIGN(const bool has_row, list.step());
+    if (!has_row) break;
+    SchemaEntry entry;
+    AWF_TRY_ASSIGN(entry.type, list.text(0));
+    AWF_TRY_ASSIGN(entry.name, list.text(1));
+    AWF_TRY_ASSIGN(entry.sql, list.text(2));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool is_internal(const std::string& name) { return name.starts_with("sqlite_"); }
+
+bool is_index_for_later(const SchemaEntry& entry) {
+  return entry.type == "index" && !entry.sql.starts_with("CREATE UNIQUE");
+}
+
+// Tables and UNIQUE indexes first, then the kept tables' rows and the statistics, then views
+// and triggers (which a copied row must not set off); the other indexes are returned for after
+// the new rows.
+Result<std::vector<std::string>> copy_schema(Connection& conn, std::span<const std::string_view> emptied) {
+  AWF_TRY_ASSIGN(const std::vector<SchemaEntry> entries, read_schema(conn));
+  std::vector<std::string> later;
+  for (const SchemaEntry& entry : entries) {
+    if (is_internal(entry.name)) continue;
+    if (entry.type == "table" || (entry.type == "index" && !is_index_for_later(entry)))
+      AWF_TRY(conn.execute_batch(entry.sql));
+    else if (is_index_for_later(entry))
+      later.push_back(entry.sql);
+  }
+  for (const SchemaEntry& entry : entries) {
+    if (entry.type != "table" || is_internal(entry.name)) continue;
+    if (std::ranges::find(emptied, std::string_view(entry.name)) != emptied.end()) continue;
+    AWF_TRY(copy_rows(conn, entry.name));
+  }
+  AWF_TRY_ASSIGN(Statement has_statistics, conn.prepare(kStatisticsExist));
+  AWF_TRY_ASSIGN(const bool statistics, has_statistics.step());
+  if (statistics) {
+    // ANALYZE of the schema table only makes the statistics table; its rows are the live file's.
+    AWF_TRY(
+        conn.execute_batch("ANALYZE main.sqlite_schema; DELETE FROM main.sqlite_stat1; "
+                           "INSERT INTO main.sqlite_stat1 SELECT * FROM live_file.sqlite_stat1"));
+  }
+  for (const SchemaEntry& entry : entries) {
+    if (!is_internal(entry.name) && (entry.type == "view" || entry.type == "trigger"))
+      AWF_TRY(conn.execute_batch(entry.sql));
+  }
+  return later;
+}
+
+// The new file: settings and schema, the kept rows, and the connection set up for one large write.
+// Nothing it writes needs a journal on disk: a failure discards the whole file.
+Result<Connection> open_new_file(const std::string& path, const std::string& live_path, bool foreign_keys,
+                                 std::int64_t cache_size) {
+  AWF_TRY(create_empty_file(path, live_path));
+  AWF_TRY_ASSIGN(Connection conn, Connection::open(path));
+  AWF_TRY(conn.execute_batch(fmt::format(
+      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; PRAGMA cache_size = {}; "
+      "PRAGMA foreign_keys = {}",
+      cache_size, foreign_keys ? "ON" : "OFF")));
+  AWF_TRY_ASSIGN(Statement attach, conn.prepare(fmt::format("ATTACH DATABASE ?1 AS {}", kLiveSchema)));
+  AWF_TRY(attach.bind_all(live_path));
+  AWF_TRY(attach.execute());
+  return conn;
+}
+
+}  // namespace
+
+std::string replacement_path(const std::string& live_path) { return live_path + ".replacement"; }
+
+Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<const std::string_view> emptied,
+                                                std::int64_t cache_size) {
+  std::string live_path = live.file_name();
+  if (live_path.empty()) return fail("The database has no file of its own.");
+  if (live.in_transaction()) return fail("The database is inside a transaction.");
+  // The rows are checked as the live connection would check them.
+  AWF_TRY_ASSIGN(const Statement foreign_keys, query_row(live, "PRAGMA foreign_keys"));
+  AWF_TRY_ASSIGN(const bool checks_keys, foreign_keys.boolean(0));
+  const std::string path = replacement_path(live_path);
+  remove_file(path);  // left by a kill during an earlier replacement
+  Result<Connection> opened = open_new_file(path, live_path, checks_keys, cache_size);
+  if (!opened) {
+    remove_file(path);
+    return std::move(opened).take_error();
+  }
+  // From here on the destructor removes the file on every failure.
+  ReplacementFile file(std::move(live_path), std::move(opened).value(), {});
+  Connection& conn = file.conn();
+  AWF_TRY(copy_file_settings(conn));
+  AWF_TRY_ASSIGN(file.indexes_, copy_schema(conn, emptied));
+  AWF_TRY(conn.execute_batch(fmt::format("DETACH DATABASE {}", kLiveSchema)));
+  return file;
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : live_path_(std::exchange(other.live_path_, {})),
+      conn_(std::move(other.conn_)),
+      indexes_(std::move(other.indexes_)),
+      installed_(other.installed_) {
+  other.conn_.reset();
+}
+
+ReplacementFile::~ReplacementFile() {
+  conn_.reset();
+  if (!live_path_.empty() && !installed_) remove_file(replacement_path(live_path_));
+}
+
+Status ReplacementFile::create_indexes() {
+  for (const std::string& sql : indexes_) AWF_TRY(conn_->execute_batch(sql));
+  indexes_.clear();
+  return {};
+}
+
+Status ReplacementFile::install(Connection& live) {
+  const std::string path = replacement_path(live_path_);
+  conn_.reset();  // every page written and the file closed
+  AWF_TRY(sync_path(path, O_RDONLY));
+  // The write lock keeps any other connection from being halfway through a write of the old
+  // file (whose journal would then apply to the new one) when the name changes hands.
+  AWF_TRY(live.execute_batch("BEGIN IMMEDIATE"));
+  if (std::rename(path.c_str(), live_path_.c_str()) != 0) {
+    Status renamed = os_failure("Cannot rename", path);
+    (void)live.execute_batch("ROLLBACK");
+    return renamed;
+  }
+  installed_ = true;
+  (void)live.execute_batch("ROLLBACK");
+  // The rename itself survives a power cut only once the folder is synced; until then either
+  // file is whole.
+  (void)sync_path(std::filesystem::path(live_path_).parent_path().string(), O_RDONLY | O_DIRECTORY);
+  Result<Connection> reopened = Connection::open(live_path_);
+  Status settings = reopened ? apply_program_settings(*reopened) : Status{};
+  if (!reopened || !settings) {
+    // The old connection reads a file that no longer has a name: nothing may be written there.
+    (void)live.execute_batch("PRAGMA query_only = ON");
+    const std::string text = reopened ? settings.error() : reopened.error();
+    return fail(fmt::vformat(kReopenFailedText, fmt::make_format_args(text)));
+  }
+  live = std::move(reopened).value();
+  return {};
+}
+
+}  // namespace awf::db

@@ -1,0 +1,68 @@
+#pragma once
+// A new database file built beside a connection's own and then put in its place with one
+// rename, for a write that replaces most of what the file holds. Writing into an empty file
+// journals nothing and deletes nothing, and its indexes are built once from the finished
+// tables, where rewriting the file in place would copy every old page into the journal first.
+//
+// The new file starts with the live file's page size, encoding, header values, schema and
+// planner statistics, and every row of each table but the ones the caller empties; the other
+// indexes are left for create_indexes(). Until install() the live file is untouched, so a
+// failure or a kill at any moment leaves it whole: the partly built file is removed by this
+// object, or after a kill by the next replacement's creation.
+//
+// install() gives the file a new inode with the live file's mode. The live connection is opened
+// on it again with the program's settings; any other connection to the file (another process,
+// or a second connection of this one) keeps reading the old rows until it opens the file anew.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/connection.hpp"
+
+namespace awf::db {
+
+// The name of the file being built, beside the live one.
+std::string replacement_path(const std::string& live_path);
+
+class ReplacementFile {
+ public:
+  // Fails when the live connection has no file of its own or is inside a transaction, or when
+  // the new file cannot be made; the live file is unchanged then. `cache_size` is the new
+  // connection's PRAGMA cache_size value.
+  static Result<ReplacementFile> create(Connection& live, std::span<const std::string_view> emptied,
+                                        std::int64_t cache_size);
+  ReplacementFile(ReplacementFile&& other) noexcept;
+  ReplacementFile& operator=(ReplacementFile&&) = delete;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  // The connection to the new file, where the caller writes.
+  Connection& conn() { return *conn_; }
+
+  // The live file's other indexes, in its schema's order; after the rows are in.
+  Status create_indexes();
+
+  // Closes the new file, makes it durable and renames it over the live file, then opens `live`
+  // on it. Call outside any transaction of the new connection. Before the rename any failure
+  // leaves the live file as it was; after it the new rows are the file's.
+  Status install(Connection& live);
+
+ private:
+  ReplacementFile(std::string live_path, Connection conn, std::vector<std::string> indexes)
+      : live_path_(std::move(live_path)), conn_(std::move(conn)), indexes_(std::move(indexes)) {}
+
+  std::string live_path_;  // empty once moved from
+  std::optional<Connection> conn_;
+  std::vector<std::string> indexes_;  // CREATE INDEX statements still to run
+  bool installed_ = false;
+};
+
+// The text of an import whose file was put in place but could not be opened again.
+inline constexpr const char* kReopenFailedText =
+    "The backup was imported, but the database file could not be opened again: {} Restart the program.";
+
+}  // namespace awf::db
