@@ -30,6 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "desktop"))
 import harness  # noqa: E402
+from cold_start import fresh_copy  # noqa: E402
 
 PIN = "246810"
 PASSWORD = "bench-password-1"
@@ -56,15 +57,6 @@ STEPS = [
 def fail(message):
     print(f"window steps: {message}", file=sys.stderr)
     sys.exit(1)
-
-
-def fresh_copy(source, target):
-    target.parent.mkdir(parents=True, exist_ok=True)
-    for suffix in ("", "-journal", "-wal", "-shm"):
-        Path(str(target) + suffix).unlink(missing_ok=True)
-    shutil.copyfile(source, target)
-    with open(target, "rb+") as copy:
-        os.fsync(copy.fileno())
 
 
 class BridgeHost:

@@ -54,22 +54,6 @@ class StagedFile {
   std::string path_;
 };
 
-Status copy_all(int from, int to) {
-  std::array<char, 64 * 1024> buffer{};
-  while (true) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return last_os_error();
-    if (got == 0) return {};
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return last_os_error();
-      done += put;
-    }
-  }
-}
-
 Status write_all(int to, std::string_view bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t put = ::write(to, bytes.data() + done, bytes.size() - done);
@@ -78,6 +62,17 @@ Status write_all(int to, std::string_view bytes) {
     done += static_cast<std::size_t>(put);
   }
   return {};
+}
+
+Status copy_all(int from, int to) {
+  std::array<char, 64 * 1024> buffer{};
+  while (true) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return last_os_error();
+    if (got == 0) return {};
+    AWF_TRY(write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got))));
+  }
 }
 
 // Writes the destination with `fill`, as save_private_copy describes.

@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
+#include "core/record_fields.hpp"
 #include "db/program_settings.hpp"
+#include "db/row_columns.hpp"
+#include "db/rows.hpp"
 
 namespace awf::db {
 namespace {
@@ -104,20 +108,15 @@ struct SchemaEntry {
   std::string name;
   std::string sql;
 };
+constexpr auto record_fields(std::type_identity<SchemaEntry>) {
+  using E = SchemaEntry;
+  return core::describe<E>("SchemaEntry", core::field<&E::type>("type"), core::field<&E::name>("name"),
+                           core::field<&E::sql>("sql"));
+}
 
 Result<std::vector<SchemaEntry>> read_schema(Connection& conn) {
-  std::vector<SchemaEntry> entries;
   AWF_TRY_ASSIGN(Statement list, conn.prepare(kSchemaEntries));
-  for (;;) {
-    AWF_TRY_ASSIGN(const bool has_row, list.step());
-    if (!has_row) break;
-    SchemaEntry entry;
-    AWF_TRY_ASSIGN(entry.type, list.text(0));
-    AWF_TRY_ASSIGN(entry.name, list.text(1));
-    AWF_TRY_ASSIGN(entry.sql, list.text(2));
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+  return collect_rows(list, &read_row<SchemaEntry>);
 }
 
 bool is_internal(const std::string& name) { return name.starts_with("sqlite_"); }

@@ -70,6 +70,11 @@ async function church(app, file) {
 
 // Words adding up to 200 characters, as a long compound name would.
 const LONG_LAST = Array.from({ length: 8 }, (_, i) => `Wolfeschlegelsteinhausen${i}`).join(" ").slice(0, 200);
+// A long last name with spaces to break at, and one without.
+const LONG_LAST_NAMES = [
+  ["spaced", LONG_LAST],
+  ["unbroken", "W".repeat(200)],
+];
 
 test("web-edition file: each question is asked with the current file's preview painted and in view", LIMIT, async (t) => {
   const app = await openApp();
@@ -142,11 +147,7 @@ test("web-edition file: each question is asked with the current file's preview p
 });
 
 test("200-character names shorten inside their select; Save offering and Save pledge stay in the window", LIMIT, async (t) => {
-  const cases = [
-    ["spaced", LONG_LAST],
-    ["unbroken", "W".repeat(200)],
-  ];
-  for (const [kind, last] of cases) {
+  for (const [kind, last] of LONG_LAST_NAMES) {
     const app = await openApp();
     try {
       const fund = `Capital ${last}`.slice(0, 200);
@@ -216,11 +217,7 @@ function historyLayout(page) {
 }
 
 test("history beside a long member name: whole words in the other columns, Correct and Void side by side", LIMIT, async (t) => {
-  const cases = [
-    ["spaced", LONG_LAST],
-    ["unbroken", "W".repeat(200)],
-  ];
-  for (const [kind, last] of cases) {
+  for (const [kind, last] of LONG_LAST_NAMES) {
     const app = await openApp();
     try {
       const file = onlineFile({ org: `org-h-${kind}`, church: "History", first: "Maximiliana", last, fund: "Organ Restoration Appeal", label: "L" });
