@@ -108,7 +108,24 @@ std::string rejection_envelope(std::string text) {
 }
 
 constexpr const char* kNotJson = "The page sent a request that is not JSON text.";
+constexpr const char* kOwnPageOnly = "Requests are answered only for the program's own page.";
 constexpr const char* kNotAnswered = R"({"error":"The request could not be answered."})";
+
+// The envelope `make` writes. Nothing may unwind into WebKit's C frames: an exception becomes
+// the rejection that names it, or the fixed one when even that cannot be written.
+template <class Make>
+std::string envelope_of(Make&& make) {
+  try {
+    return make();
+  } catch (const std::exception& e) {
+    try {
+      return rejection_envelope(std::string("The request could not be answered: ") + e.what());
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return kNotAnswered;
+}
 
 // The whole body of a posted request; std::nullopt when it cannot be read.
 std::optional<std::string> read_body(GInputStream* stream) {
@@ -162,9 +179,9 @@ void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
 }
 
 std::string PageBridge::answer_posted(WebKitURISchemeRequest* request) {
-  try {
+  return envelope_of([&] {
     if (webkit_uri_scheme_request_get_web_view(request) != view_ || !shows_embedded_page(view_)) {
-      return rejection_envelope("Requests are answered only for the program's own page.");
+      return rejection_envelope(kOwnPageOnly);
     }
     if (state_ == nullptr) return rejection_envelope("The program is still starting; try again.");
     const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -177,18 +194,11 @@ std::string PageBridge::answer_posted(WebKitURISchemeRequest* request) {
     std::optional<bridge::Request> posted = bridge::read_posted_request(*std::move(body));
     if (!posted) return rejection_envelope(kNotJson);
     return bridge::reply_envelope_text(answer_request(*state_, posted->command, posted->args));
-  } catch (const std::exception& e) {
-    try {
-      return rejection_envelope(std::string("The request could not be answered: ") + e.what());
-    } catch (...) {
-    }
-  } catch (...) {
-  }
-  return kNotAnswered;
+  });
 }
 
 std::string PageBridge::save_result(JSCValue* message) {
-  if (!shows_embedded_page(view_)) return rejection_envelope("Requests are answered only for the program's own page.");
+  if (!shows_embedded_page(view_)) return rejection_envelope(kOwnPageOnly);
   if (!jsc_value_is_string(message)) return rejection_envelope(kNotJson);
   g_autofree char* message_text = jsc_value_to_string(message);
   const std::string_view whole = message_text != nullptr ? message_text : "";
@@ -207,17 +217,7 @@ std::string PageBridge::save_result(JSCValue* message) {
 
 gboolean PageBridge::on_save_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer self) {
-  // Nothing may unwind into WebKit's C frames.
-  std::string envelope = kNotAnswered;
-  try {
-    envelope = static_cast<PageBridge*>(self)->save_result(message);
-  } catch (const std::exception& e) {
-    try {
-      envelope = rejection_envelope(std::string("The request could not be answered: ") + e.what());
-    } catch (...) {
-    }
-  } catch (...) {
-  }
+  const std::string envelope = envelope_of([&] { return static_cast<PageBridge*>(self)->save_result(message); });
   g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
   webkit_script_message_reply_return_value(reply, value);
   return TRUE;
@@ -234,35 +234,21 @@ std::string PageBridge::reply_text(std::string envelope) {
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
-  // Nothing may unwind into WebKit's C frames.
-  std::string envelope;
-  try {
-    auto* bridge = static_cast<PageBridge*>(self);
-    if (!shows_embedded_page(bridge->view_)) {
-      envelope = rejection_envelope("Requests are answered only for the program's own page.");
-    } else if (!jsc_value_is_string(message)) {
-      envelope = rejection_envelope("The page sent a request that is not JSON text.");
-    } else {
-      g_autofree char* message_json = jsc_value_to_string(message);
-      // Freed once the request has been read from it, so a backup's text is not held twice
-      // while its command runs.
-      envelope = bridge->answer(message_json != nullptr ? message_json : "",
-                                [&message_json] { g_clear_pointer(&message_json, g_free); });
-    }
-  } catch (const std::exception& e) {
-    envelope = R"({"error":"The request could not be answered."})";
-    try {
-      envelope = rejection_envelope(std::string("The request could not be answered: ") + e.what());
-    } catch (...) {
-    }
-  } catch (...) {
-    envelope = R"({"error":"The request could not be answered."})";
-  }
+  auto* bridge = static_cast<PageBridge*>(self);
+  std::string envelope = envelope_of([&] {
+    if (!shows_embedded_page(bridge->view_)) return rejection_envelope(kOwnPageOnly);
+    if (!jsc_value_is_string(message)) return rejection_envelope(kNotJson);
+    g_autofree char* message_json = jsc_value_to_string(message);
+    // Freed once the request has been read from it, so a backup's text is not held twice
+    // while its command runs.
+    return bridge->answer(message_json != nullptr ? message_json : "",
+                          [&message_json] { g_clear_pointer(&message_json, g_free); });
+  });
   std::string sent;
   try {
-    sent = static_cast<PageBridge*>(self)->reply_text(std::move(envelope));
+    sent = bridge->reply_text(std::move(envelope));
   } catch (...) {
-    sent = R"({"error":"The request could not be answered."})";
+    sent = kNotAnswered;
   }
   g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(message), sent.c_str());
   webkit_script_message_reply_return_value(reply, value);
