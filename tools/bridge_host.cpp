@@ -1,6 +1,7 @@
 // bridge-host DBPATH: a development and test driver of dispatch_command over stdio.
 // Opens DBPATH exactly as the program's setup hook does, then answers one JSON request per
 // input line, {"command": NAME, "args": {...}}, with one line {"ok": VALUE} or {"error": TEXT}.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +28,37 @@ class StdoutReply final : public awf::bridge::ReplySink {
 
   void write(std::string_view bytes) override {
     if (!open_) {
+      line_at_ = std::fflush(stdout) == 0 ? file_end_offset() : -1;
+      string_at_ = -1;
       put(awf::bridge::kOkStringOpen);
+      if (line_at_ >= 0) string_at_ = line_at_ + static_cast<off_t>(awf::bridge::kOkStringOpen.size());
       open_ = true;
     }
     put(bytes);
+  }
+  // Standard output that is a regular file written at its end (not appended to by others) can
+  // be written over where the string began, and cut back to where its line began.
+  bool can_mend() const override { return file_end_offset() >= 0; }
+  bool mend(std::size_t offset, std::string_view bytes) override {
+    if (!open_ || string_at_ < 0 || std::fflush(stdout) != 0) return false;
+    const off_t at = string_at_ + static_cast<off_t>(offset);
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n =
+          ::pwrite(STDOUT_FILENO, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool take_back() override {
+    if (!open_) return true;
+    if (string_at_ < 0 || std::fflush(stdout) != 0 || ::ftruncate(STDOUT_FILENO, line_at_) != 0 ||
+        ::fseeko(stdout, line_at_, SEEK_SET) != 0) {
+      return false;
+    }
+    open_ = false;
+    return true;
   }
   void end_string() override {
     write({});
@@ -51,12 +79,23 @@ class StdoutReply final : public awf::bridge::ReplySink {
 
  private:
   static void put(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+  // Where standard output writes next, when that is the end of a regular file it does not
+  // append to; -1 otherwise. Buffered bytes not yet written are not counted.
+  static off_t file_end_offset() {
+    struct stat st {};
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || (flags & O_APPEND) != 0 || ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const off_t at = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    return at >= 0 && at == st.st_size ? at : -1;
+  }
   void end_line() {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     open_ = false;
   }
   bool open_ = false;
+  off_t line_at_ = -1;    // the file offset of the streamed reply's line
+  off_t string_at_ = -1;  // and of its string's first byte
 };
 
 // Request lines read from a descriptor in large blocks straight into the line's own buffer. A

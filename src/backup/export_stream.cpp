@@ -24,6 +24,7 @@ namespace awf::backup {
 namespace {
 
 constexpr std::size_t kChecksumDigits = 64;
+constexpr const char* kChecksumNotWrittenText = "The backup's checksum could not be written.";
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -303,8 +304,8 @@ Status write_in_one_pass(db::Connection& conn, std::string_view church_name, std
 }
 
 // Reads copied page by page for as long as it lives, the connection's map of the file put back
-// after. Two readings of every row in turn run faster through the page cache than through the
-// map, whose faults on this kind of machine cost more than the copies.
+// after. A reading of every row runs faster through the page cache than through the map, whose
+// faults on this kind of machine cost more than the copies.
 class UnmappedReads {
  public:
   explicit UnmappedReads(db::Connection& conn) : conn_(conn) {
@@ -368,6 +369,40 @@ Status write_checked_document(db::Connection& conn, std::string_view church_name
   return {};
 }
 
+namespace {
+
+// One reading into a sink that can mend what it was given: the rows go out in pieces as they
+// are read and hashed, and the checksum's digits, known at the end, are written over the place
+// kept for them. A row that cannot be read takes back everything given.
+Status write_mended_document(db::Connection& conn, std::string_view church_name, std::string_view exported_at,
+                             json::StringSink& sink) {
+  std::string piece;
+  piece.reserve(kPieceBytes + (std::size_t{1} << 12));
+  DocumentStream<true, true> s(sink.form(), piece);
+  const Head head = document_head(church_name, exported_at);
+  s.pretty(head.before_digits);
+  // The digits' escaped form is their raw form: the offset holds in either.
+  const std::size_t checksum_at = piece.size();
+  s.pretty(head.from_digits);
+  const auto pass_on = [&] {
+    if (piece.size() < kPieceBytes) return;
+    sink.write(piece);
+    piece.clear();
+  };
+  if (Status status = write_tables(s, conn, pass_on); !status.ok()) {
+    // When the sink cannot take its bytes back, the reply it carries breaks off (its failure
+    // reaches it after the first bytes), which no reader takes for a whole reply.
+    (void)sink.take_back();
+    return status;
+  }
+  s.pretty(document_tail());
+  sink.write(piece);
+  if (!sink.mend(checksum_at, s.hex_digest())) return fail(kChecksumNotWrittenText);
+  return {};
+}
+
+}  // namespace
+
 Status write_backup_document(db::Connection& conn, std::string_view church_name, std::string_view exported_at,
                              json::StringSink& sink) {
   if (std::string* out = sink.whole()) {
@@ -377,10 +412,11 @@ Status write_backup_document(db::Connection& conn, std::string_view church_name,
     if (!status.ok()) out->resize(start);
     return status;
   }
-  // The checksum comes before the rows, so a sink that passes the bytes on gets them from a
-  // second reading, made once the first has read, checked and hashed every row: nothing is
-  // given before every row is known to be writable.
   const UnmappedReads unmapped(conn);
+  if (sink.can_mend()) return write_mended_document(conn, church_name, exported_at, sink);
+  // The checksum comes before the rows, so any other sink that passes the bytes on gets them
+  // from a second reading, made once the first has read, checked and hashed every row: nothing
+  // is given before every row is known to be writable.
   AWF_TRY_ASSIGN(const std::string checksum, backup_document_checksum(conn));
   return write_checked_document(conn, church_name, exported_at, checksum, sink);
 }

@@ -3,8 +3,9 @@
 // final text: the document itself, or its escaped form as the content of the reply string that
 // carries it. No record is built and no second text is made. The records' checksum, which the
 // header carries before them, is hashed over their compact form as the rows go by: into a sink
-// that keeps the whole text it is written over the place kept for it; for a sink that passes
-// its bytes on, a first reading checks and hashes every row and a second one writes them.
+// that keeps the whole text, or one that can mend what it passed on (a file), it is written
+// over the place kept for it; for any other sink that passes its bytes on, a first reading
+// checks and hashes every row and a second one writes them.
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,8 @@ void append_in_form(std::string& out, std::string_view bytes, json::StringForm f
 // The document of the connection's current contents into `sink`, in its form: two-space
 // indentation, line feeds only, an empty list as [] on its key's line, and no line feed after the
 // last brace. A row that cannot be read fails the whole document before any byte reaches a sink
-// that passes its bytes on, and leaves a whole-text sink's text as it was. The caller holds the
-// database lock.
+// that passes its bytes on (one that can mend them takes back what it was given), and leaves a
+// whole-text sink's text as it was. The caller holds the database lock.
 Status write_backup_document(db::Connection& conn, std::string_view church_name, std::string_view exported_at,
                              json::StringSink& sink);
 

@@ -128,6 +128,33 @@ std::string request(const char* command, const nlohmann::json& args = nlohmann::
 using testing_sinks::Kept;
 using testing_sinks::PassedOn;
 
+// Passes its bytes on into a text it can still write over, as a file can be.
+class Mended final : public awf::json::StringSink {
+ public:
+  explicit Mended(awf::json::StringForm form, bool mends = true) : awf::json::StringSink(form), mends_(mends) {}
+  bool can_mend() const override { return true; }
+  void write(std::string_view bytes) override {
+    text.append(bytes);
+    ++writes;
+  }
+  bool mend(std::size_t offset, std::string_view bytes) override {
+    if (!mends_ || offset + bytes.size() > text.size()) return false;
+    text.replace(offset, bytes.size(), bytes);
+    return true;
+  }
+  bool take_back() override {
+    text.clear();
+    ++taken_back;
+    return true;
+  }
+  std::string text;
+  int writes = 0;
+  int taken_back = 0;
+
+ private:
+  bool mends_;
+};
+
 // The inside of a string envelope: what the export writes into an escaping sink.
 std::string inside_of(const std::string& envelope) {
   return envelope.substr(bridge::kOkStringOpen.size(),
@@ -157,8 +184,12 @@ TEST(BackupExportStream, DocumentAndReplyAreTheRecordPathsBytes) {
       PassedOn passed(form);
       ASSERT_TRUE(backup::export_backup_to(app.raw_db(), name, app.clock(), passed).ok());
       EXPECT_TRUE(passed.text == want) << "hostile: " << hostile;
+      Mended mended(form);
+      ASSERT_TRUE(backup::export_backup_to(app.raw_db(), name, app.clock(), mended).ok());
+      EXPECT_TRUE(mended.text == want) << "hostile: " << hostile;
       if (hostile) {
         EXPECT_GT(passed.writes, 1) << "a large document goes in pieces";
+        EXPECT_GT(mended.writes, 1) << "a large document goes in pieces";
       }
     }
     // The command as the window and bridge-host meet it.
@@ -185,6 +216,12 @@ TEST(BackupExportStream, FailedRowLeavesTheTextAsItWas) {
     EXPECT_EQ(backup::export_encrypted_backup_to(app.raw_db(), "Grace", "river-stone-42", app.clock(), passed).error(),
               refused);
     EXPECT_EQ(passed.writes, 0);
+    // A sink that can mend was given the rows before the bad one, and takes them all back.
+    Mended mended(form);
+    EXPECT_EQ(backup::export_backup_to(app.raw_db(), "Grace", app.clock(), mended).error(), refused);
+    EXPECT_GT(mended.writes, 0);
+    EXPECT_EQ(mended.taken_back, 1);
+    EXPECT_EQ(mended.text, "");
   }
   for (const char* command : {"export_backup", "export_backup_encrypted"}) {
     const std::string req = request(command, {{"password", "river-stone-42"}});
@@ -192,6 +229,17 @@ TEST(BackupExportStream, FailedRowLeavesTheTextAsItWas) {
     EXPECT_EQ(answer_request_text(app.state(), req), want);
     EXPECT_EQ(answer_request_passed_on(app.state(), req), want);
   }
+}
+
+// The checksum cannot be written into a document already given: the export fails, so the reply
+// that carries it breaks off instead of ending with digits that were never the checksum.
+TEST(BackupExportStream, UnmendedChecksumFailsTheExport) {
+  TestApp app;
+  app.setup_and_unlock();
+  Mended unmended(awf::json::StringForm::Escaped, /*mends=*/false);
+  EXPECT_EQ(backup::export_backup_to(app.raw_db(), "Grace", app.clock(), unmended).error(),
+            "The backup's checksum could not be written.");
+  EXPECT_GT(unmended.writes, 0);
 }
 
 TEST(BackupExportStream, EncryptedReplyIsItsEnvelopeEscapedOnce) {
