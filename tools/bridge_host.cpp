@@ -2,11 +2,13 @@
 // Opens DBPATH exactly as the program's setup hook does, then answers one JSON request per
 // input line, {"command": NAME, "args": {...}}, with one line {"ok": VALUE} or {"error": TEXT}.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -129,6 +131,7 @@ class LineReader {
       // A file's rest fits at once, with the byte that finds its end; a pipe's line doubles.
       if (line.size() == line.capacity()) {
         line.reserve(left_ > 0 ? line.size() + left_ + 1 : std::max(2 * line.capacity(), line.size() + kBlock));
+        in_large_pages(line.data() + line.size(), line.capacity() - line.size());
       }
       const std::size_t from = line.size();
       line.resize(from + std::min(kBlock, line.capacity() - from));
@@ -141,6 +144,18 @@ class LineReader {
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  // Memory touched for the first time is slow to come by on some machines, one fault per page;
+  // a backup's buffer then asks for large pages, 512 times fewer faults. Only a hint: the
+  // buffer is the same without them.
+  static void in_large_pages(char* from, std::size_t n) {
+    constexpr std::size_t kLargeFrom = std::size_t{64} << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (n < kLargeFrom || page == 0) return;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(from) + n) / page * page;
+    (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
 
   ssize_t read_some(char* to, std::size_t n) const {
     for (;;) {

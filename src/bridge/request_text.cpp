@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "json/cursor.hpp"
 #include "json/skip.hpp"
@@ -39,11 +38,12 @@ struct Members {
 // the request is held once, never beside a copy of its document.
 constexpr std::size_t kInPlaceBytes = std::size_t{1} << 16;
 
-// The request text when the reader owns it, and where its one argument decoded in place lies.
+// The request text when the reader owns it, and its one argument decoded in place: over the
+// text's start, which the reading has passed (decoding never writes past what it has read), so
+// the text is that argument once cut to its length.
 struct Owned {
   std::string* text = nullptr;
   std::optional<std::string> key;  // the argument, while no later member of that key replaced it
-  std::size_t from = 0;
   std::size_t length = 0;
   bool used = false;  // the text was written over: no other reader may take it any more
 };
@@ -61,8 +61,7 @@ std::optional<nlohmann::json> read_value(JsonCursor& cur, Owned* owned = nullptr
       window.seek(cur.offset());
       if (input.size() - cur.offset() > kInPlaceBytes && !json::skip_string(window)) {
         owned->used = true;
-        owned->from = cur.offset();
-        if (!json::read_string_in_place(cur, owned->text->data() + owned->from, owned->length)) return std::nullopt;
+        if (!json::read_string_in_place(cur, owned->text->data(), owned->length)) return std::nullopt;
         owned->key = *key;
         return nlohmann::json();  // stands in until the text itself becomes the value
       }
@@ -178,7 +177,6 @@ std::optional<Request> read_request_text(std::string&& text) {
   if (owned.used && !members) return std::nullopt;
   std::optional<Request> request = request_from(std::move(members), text);
   if (request && owned.key) {
-    std::memmove(text.data(), text.data() + owned.from, owned.length);
     text.resize(owned.length);
     request->args[*owned.key] = std::move(text);
   }

@@ -13,10 +13,10 @@ namespace awf::json {
 // to valid UTF-8.
 bool read_string(JsonCursor& cur, std::string& out);
 
-// As read_string, with the decoded text written over the literal itself from `at`, the
-// writable address of the cursor's input at the byte after the opening quote; `length` is the
-// decoded text's length. The input from `at` on then no longer holds the literal, though the
-// cursor's reading goes on past it as before.
+// As read_string, with the decoded text written over the cursor's input from `at`, a writable
+// address of that input at or before the byte after the opening quote; `length` is the decoded
+// text's length. The input from `at` on then no longer holds the literal, though the cursor's
+// reading goes on past it as before.
 bool read_string_in_place(JsonCursor& cur, char* at, std::size_t& length);
 
 // As read_string, but builds nothing: no surrogate rules and no UTF-8 check, unless the cursor
