@@ -6,7 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 #include "backup/import_check.hpp"
 #include "bridge/dispatch.hpp"
@@ -168,4 +173,36 @@ AWF_PROGRAM(BM_export_backup_encrypted);
 AWF_PROGRAM(BM_argon2id_bare);
 AWF_PROGRAM(BM_read_import_request);
 
+// One pass of the import's reader over a document file already in memory, its seconds on
+// standard output: the request read's anchor in bench/whole_process.py, at scales where the
+// benchmarks above would take too long.
+int read_pass(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (!in) {
+    std::cerr << "cannot read " << path << "\n";
+    return 1;
+  }
+  const std::string text = std::move(buffer).str();
+  const auto start = std::chrono::steady_clock::now();
+  auto checked = awf::backup::check_backup_document(text, awf::json::InputKind::Text);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  if (!checked) {
+    std::cerr << checked.error() << "\n";
+    return 1;
+  }
+  std::cout << seconds.count() << "\n";
+  return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--read-pass") return read_pass(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

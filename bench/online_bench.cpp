@@ -13,14 +13,14 @@ using namespace awf::bench;
 // Every page call after the first preview of a file already imported uses replace mode.
 void BM_import_online_backup(benchmark::State& st) {
   auto state = open_copy("online_import");
-  const nlohmann::json args = {{"backup_json", bench_data().online_text}, {"replace", true}};
+  const nlohmann::json args = {{"backup_json", online_data().text}, {"replace", true}};
   const std::string request = request_text("import_online_backup", args);
   for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
 
 void BM_preview_online_import(benchmark::State& st) {
   auto state = open_church();
-  const nlohmann::json args = {{"backup_json", bench_data().online_text}};
+  const nlohmann::json args = {{"backup_json", online_data().text}};
   const std::string request = request_text("preview_online_import", args);
   for (auto _ : st) benchmark::DoNotOptimize(answer(*state, request));
 }
@@ -29,7 +29,7 @@ std::string cli_online_script() {
   const std::string ts = "'2026-03-01T10:00:00.123+00:00'";
   std::string s = "PRAGMA foreign_keys = ON;\nBEGIN DEFERRED;\n";
   s += "CREATE TEMP TABLE doc AS SELECT key, value FROM json_each(readfile(" +
-       sql_quote(bench_data().online_file.string()) + "));\n";
+       sql_quote(online_data().file.string()) + "));\n";
   auto rows = [](const char* key) {
     return std::string(" FROM json_each((SELECT value FROM doc WHERE key = '") + key + "'))";
   };

@@ -3,9 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "core/clock.hpp"
 #include "support/bench_data.hpp"
 #include "support/program_sql.hpp"
 #include "support/sqlite_cli.hpp"
@@ -33,6 +39,21 @@ const nlohmann::json kYear = {{"from_date", "2024-01-01"}, {"to_date", "2024-12-
 const nlohmann::json kPageList = {{"limit", 100}};
 
 void BM_list_members(benchmark::State& st) { program(st, "list_members", nlohmann::json::object()); }
+// The first call of a process, which the page makes at start: each run a fresh process (this
+// program again) that opens the file and times one call.
+void BM_list_members_first_call(benchmark::State& st) {
+  const std::string command = "'/proc/" + std::to_string(getpid()) + "/exe' --first-list-members " +
+                              sql_quote(bench_data().church_db.string());
+  for (auto _ : st) {
+    std::FILE* out = ::popen(command.c_str(), "r");
+    double seconds = -1;
+    if (out == nullptr || std::fscanf(out, "%lf", &seconds) != 1 || ::pclose(out) != 0 || seconds < 0) {
+      st.SkipWithError("the first-call process failed");
+      break;
+    }
+    st.SetIterationTime(seconds);
+  }
+}
 void BM_cli_list_members(benchmark::State& st) { shell(st, "", sql::kListMembers); }
 void BM_pledge_balances(benchmark::State& st) { program(st, "pledge_balances", nlohmann::json::object()); }
 void BM_cli_pledge_balances(benchmark::State& st) { shell(st, "", sql::kPledgeBalances); }
@@ -60,6 +81,7 @@ void BM_cli_list_contributions(benchmark::State& st) { shell(st, ".parameter set
 #define AWF_BASELINE(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0)
 
 AWF_PROGRAM(BM_list_members);
+BENCHMARK(BM_list_members_first_call)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 AWF_BASELINE(BM_cli_list_members);
 AWF_PROGRAM(BM_pledge_balances);
 AWF_BASELINE(BM_cli_pledge_balances);
@@ -73,6 +95,21 @@ AWF_BASELINE(BM_cli_list_contribution_audit);
 
 // EXPLAIN QUERY PLAN of each measured statement, through the program's own connection (the
 // indexes and statistics it keeps), for bench/run's report.
+// One list_members answered on a file just opened, as the program opens it; its seconds.
+int first_list_members(const char* path) {
+  auto state = awf::app::open_app_state(path, std::make_shared<awf::core::SystemClock>());
+  if (!state) {
+    std::cerr << state.error() << "\n";
+    return 1;
+  }
+  const std::string request = request_text("list_members", nlohmann::json::object());
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(answer(**state, request));
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  std::cout << seconds.count() << "\n";
+  return 0;
+}
+
 int print_plans() {
   const struct {
     const char* name;
@@ -108,6 +145,7 @@ int print_plans() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--plans") return print_plans();
+  if (argc == 3 && std::string(argv[1]) == "--first-list-members") return first_list_members(argv[2]);
   // The export's statements, one a line, for the whole-process baseline (bench/whole_process.py).
   if (argc == 2 && std::string(argv[1]) == "--export-sql") {
     for (const std::string_view statement : sql::kExportTables) std::cout << statement << ";\n";

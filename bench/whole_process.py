@@ -7,7 +7,10 @@ run in turn (A B A B ...), so both share the same drift of machine load:
 - import (replace) of the church's own export against the physical limit: sqlite3 loading the
   same rows into a new file of this schema, rows in id order from a copy written in id order,
   secondary indexes built after, foreign keys on, rollback journal, full sync, 2 GiB cache;
-- with --small-data, the same import on the 100k-gift church, for the import's growth.
+- with --small-data, the same import on the 100k-gift church, for the import's growth;
+- reading the import's request: bridge-host given import_backup of the church's own export with
+  the session locked, so it reads and decodes the request and is refused before the import,
+  against one pass of the import's own reader over the document, already in memory.
 
 Writes the medians (and the spread) in Google Benchmark's JSON shape for bench/report.py.
 
@@ -100,6 +103,19 @@ def import_request(data_dir, work, tag):
     return path
 
 
+def read_request(data_dir, work):
+    """import_backup of the church's own export alone: with the session locked it is refused
+    once read."""
+    path = work / "read_request.jsonl"
+    if not path.exists():
+        text = (data_dir / "backup.json").read_text()
+        partial = path.with_suffix(".partial")
+        with open(partial, "w") as f:
+            f.write(request("import_backup", backup_json=text, replace=True) + "\n")
+        partial.rename(path)
+    return path
+
+
 def check_import_reply(out_path):
     lines = Path(out_path).read_text().splitlines()
     if len(lines) != 2 or not all(line.startswith('{"ok":') for line in lines):
@@ -149,6 +165,20 @@ def main():
             return figure
         return run
 
+    read_request_path = read_request(data, work)
+
+    def program_read_request():
+        out = work / "read_request_out.jsonl"
+        figure = timed([bridge_host, str(church)], read_request_path, out)
+        if Path(out).read_text() != '{"error":"Unlock with admin PIN to import."}\n':
+            raise RuntimeError("the read request was not refused as locked: " + Path(out).read_text()[:300])
+        return figure
+
+    def reader_pass():
+        out = subprocess.run([str(build / "bench" / "backup_bench"), "--read-pass", str(data / "backup.json")],
+                             check=True, capture_output=True, text=True).stdout
+        return float(out)
+
     def anchor_load():
         target = work / "anchor_target.sqlite"
         for p in (target, Path(str(target) + "-journal")):
@@ -156,7 +186,8 @@ def main():
         return timed(["sqlite3", "-batch", "-bail", str(target)], anchor, work / "anchor_out.txt")
 
     measures = {"process_export_backup": program_export, "process_cli_export_json": cli_export_json,
-                "process_anchor_load": anchor_load}
+                "process_anchor_load": anchor_load, "process_read_import_request": program_read_request,
+                "reader_pass": reader_pass}
     for tag, d in scales:
         measures["process_import_backup_replace" + tag] = program_import(tag, d)
 
@@ -177,10 +208,12 @@ def main():
                            "real_time": statistics.median(seconds) * 1e3, "time_unit": "ms",
                            "min_ms": min(seconds) * 1e3, "max_ms": max(seconds) * 1e3})
     pairs = [("process_export_backup", "process_cli_export_json"),
-             ("process_import_backup_replace", "process_anchor_load")]
+             ("process_import_backup_replace", "process_anchor_load"),
+             ("process_read_import_request", "reader_pass")]
     if args.small_data:
         pairs.append(("process_import_backup_replace", "process_import_backup_replace_100k"))
-    goals = {("process_export_backup", "process_cli_export_json"): 1.0}
+    goals = {("process_export_backup", "process_cli_export_json"): 1.0,
+             ("process_read_import_request", "reader_pass"): 1.5}
     for a, b in pairs:
         ratios = [x / y for x, y in zip(figures[a], figures[b])]
         goal = goals.get((a, b))

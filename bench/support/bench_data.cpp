@@ -50,15 +50,19 @@ std::unique_ptr<AppState> open_state(const fs::path& path) {
   return std::move(state).value();
 }
 
+// bench/run --scale 1m: the same church with a million gifts.
+tools::DataSize data_size() {
+  tools::DataSize size;
+  if (const char* gifts = std::getenv("AWF_BENCH_GIFTS"); gifts && *gifts) size.gifts = std::atoi(gifts);
+  return size;
+}
+
 BenchData make_data() {
   BenchData d;
   d.dir = data_dir();
   d.church_db = d.dir / "church.sqlite";
   d.backup_file = d.dir / "backup.json";
-  d.online_file = d.dir / "online.json";
-  // bench/run --scale 1m: the same church with a million gifts.
-  tools::DataSize size;
-  if (const char* gifts = std::getenv("AWF_BENCH_GIFTS"); gifts && *gifts) size.gifts = std::atoi(gifts);
+  const tools::DataSize size = data_size();
   if (!fs::exists(d.church_db)) {
     const fs::path partial = d.dir / "church.sqlite.partial";
     fs::remove(partial);
@@ -72,9 +76,15 @@ BenchData make_data() {
     auto state = open_state(d.church_db);
     write_file(d.backup_file, call(*state, "export_backup", nlohmann::json::object()).get<std::string>());
   }
-  if (!fs::exists(d.online_file)) write_file(d.online_file, tools::generate_online_backup(size, 2));
   d.backup_text = read_file(d.backup_file);
-  d.online_text = read_file(d.online_file);
+  return d;
+}
+
+OnlineData make_online_data() {
+  OnlineData d;
+  d.file = bench_data().dir / "online.json";
+  if (!fs::exists(d.file)) write_file(d.file, tools::generate_online_backup(data_size(), 2));
+  d.text = read_file(d.file);
   return d;
 }
 
@@ -82,6 +92,11 @@ BenchData make_data() {
 
 const BenchData& bench_data() {
   static const BenchData data = make_data();
+  return data;
+}
+
+const OnlineData& online_data() {
+  static const OnlineData data = make_online_data();
   return data;
 }
 

@@ -2,7 +2,8 @@
 // The generated data every benchmark program measures: one church database (3k households,
 // 10k members, 1k pledges, 100k gifts with their audit rows), the program's own plain export of
 // it and a web-edition file with 100k gifts. Kept in $AWF_BENCH_DIR when set (so bench/run and
-// the sqlite3 baselines share it), else in a fresh temporary folder; made on first use.
+// the sqlite3 baselines share it), else in a fresh temporary folder; made on first use (a
+// church.sqlite already in that folder is used as it is).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,12 +18,17 @@ struct BenchData {
   std::filesystem::path dir;
   std::filesystem::path church_db;    // the generated database, never written by a benchmark
   std::filesystem::path backup_file;  // export_backup of church_db
-  std::filesystem::path online_file;  // the web-edition file
   std::string backup_text;
-  std::string online_text;
 };
 
 const BenchData& bench_data();
+
+// The web-edition file, made on first use: only its own benchmarks read it.
+struct OnlineData {
+  std::filesystem::path file;
+  std::string text;
+};
+const OnlineData& online_data();
 
 // A private copy of the generated database under `name`, opened as the program opens its file,
 // with the session unlocked.
