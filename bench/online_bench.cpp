@@ -28,8 +28,8 @@ void BM_preview_online_import(benchmark::State& st) {
 std::string cli_online_script() {
   const std::string ts = "'2026-03-01T10:00:00.123+00:00'";
   std::string s = "PRAGMA foreign_keys = ON;\nBEGIN DEFERRED;\n";
-  s += "CREATE TEMP TABLE doc AS SELECT key, value FROM json_each(readfile(" +
-       sql_quote(online_data().file.string()) + "));\n";
+  s += "CREATE TEMP TABLE doc AS SELECT key, value FROM json_each(readfile(" + sql_quote(online_data().file.string()) +
+       "));\n";
   auto rows = [](const char* key) {
     return std::string(" FROM json_each((SELECT value FROM doc WHERE key = '") + key + "'))";
   };

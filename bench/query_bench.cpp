@@ -42,8 +42,8 @@ void BM_list_members(benchmark::State& st) { program(st, "list_members", nlohman
 // The first call of a process, which the page makes at start: each run a fresh process (this
 // program again) that opens the file and times one call.
 void BM_list_members_first_call(benchmark::State& st) {
-  const std::string command = "'/proc/" + std::to_string(getpid()) + "/exe' --first-list-members " +
-                              sql_quote(bench_data().church_db.string());
+  const std::string command =
+      "'/proc/" + std::to_string(getpid()) + "/exe' --first-list-members " + sql_quote(bench_data().church_db.string());
   for (auto _ : st) {
     std::FILE* out = ::popen(command.c_str(), "r");
     double seconds = -1;
