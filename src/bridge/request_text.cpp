@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "core/text.hpp"
 #include "json/cursor.hpp"
+#include "json/escapes.hpp"
 #include "json/skip.hpp"
 #include "json/strings.hpp"
 
@@ -48,6 +51,80 @@ struct Owned {
   bool used = false;  // the text was written over: no other reader may take it any more
 };
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// True when a byte of `w` is a quote, a backslash, a control byte or above 0x7F: anything but
+// a byte that a string literal holds as it is and that is UTF-8 by itself.
+constexpr bool any_special(std::uint64_t w) {
+  const auto below = [w](unsigned char n) { return ((w - n * kOnes) & ~w & kHighs) != 0; };
+  const auto is = [w](unsigned char b) {
+    const std::uint64_t x = w ^ (b * kOnes);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  return (w & kHighs) != 0 || below(0x20) || is('"') || is('\\');
+}
+
+// The length of the UTF-8 sequence its lead byte announces; 0 for a byte that leads none.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// A long string literal (a backup: a short escape every few bytes) decoded over `out`, which
+// lies before the cursor: plain bytes eight at a time, valid UTF-8 sequences and the one-letter
+// escapes inline, all without a call per run. Anything else (a \u escape, a fault, the end)
+// goes to the JSON reader's own decoding from where this one stopped, which gives the verdict.
+bool decode_long_string(JsonCursor& cur, char* out, std::size_t& length) {
+  const std::string_view in = cur.input();
+  std::size_t i = cur.offset();
+  std::size_t o = 0;
+  for (;;) {
+    std::uint64_t w;
+    while (i + 8 <= in.size()) {
+      std::memcpy(&w, in.data() + i, 8);
+      if (any_special(w)) break;
+      // From the register: the bytes read are in it before any is written.
+      std::memcpy(out + o, &w, 8);
+      i += 8;
+      o += 8;
+    }
+    if (i >= in.size()) break;
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (b == '"') {
+      cur.seek(i + 1);
+      length = o;
+      return true;
+    }
+    if (b >= 0x80) {
+      const std::size_t n = sequence_length(b);
+      if (n == 0 || in.size() - i < n || !core::is_valid_utf8(in.substr(i, n))) break;
+      std::memmove(out + o, in.data() + i, n);
+      i += n;
+      o += n;
+      continue;
+    }
+    if (b == '\\') {
+      const char letter = i + 1 < in.size() ? in[i + 1] : 'u';
+      const char decoded = letter == 'u' ? '\0' : json::json_escaped_byte(letter);
+      if (decoded == '\0') break;
+      out[o++] = decoded;
+      i += 2;
+      continue;
+    }
+    if (b < 0x20) break;
+    out[o++] = static_cast<char>(b);
+    ++i;
+  }
+  cur.seek(i);
+  std::size_t rest = 0;
+  const bool read = json::read_string_in_place(cur, out + o, rest);
+  length = o + rest;
+  return read;
+}
+
 // One value at the cursor. Strings are decoded here, strictly (valid UTF-8, paired
 // surrogates); any other value is measured by the skipper and handed to nlohmann, which is
 // cheap for the small values that commands take besides their texts.
@@ -61,7 +138,7 @@ std::optional<nlohmann::json> read_value(JsonCursor& cur, Owned* owned = nullptr
       window.seek(cur.offset());
       if (input.size() - cur.offset() > kInPlaceBytes && !json::skip_string(window)) {
         owned->used = true;
-        if (!json::read_string_in_place(cur, owned->text->data(), owned->length)) return std::nullopt;
+        if (!decode_long_string(cur, owned->text->data(), owned->length)) return std::nullopt;
         owned->key = *key;
         return nlohmann::json();  // stands in until the text itself becomes the value
       }

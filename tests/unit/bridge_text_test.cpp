@@ -83,6 +83,9 @@ TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
   std::string inside;
   while (inside.size() < 70000) inside += R"(line \"q\" \\ \/ \n\t\u00e9 \ud83d\ude00 é )";
   const std::string longer = "\"" + inside + "\"";
+  // Without \u escapes, which the decoding of a long string hands on to the general one.
+  std::string plain;
+  while (plain.size() < 70000) plain += R"(line \"q\" \\ \/ \b\f\n\r\t é 12345678 )";
   const std::string cases[] = {
       R"({"command":"x","args":{"backup_json":)" + longer + R"(,"replace":true}})",
       R"({"command":"x","args":{"password":"pw","backup_json":)" + longer + "}}",
@@ -93,6 +96,8 @@ TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
       R"({"command":"x","args":{"a":)" + longer + R"(},"args":"text"})",
       R"({"command":"x","other":)" + longer + R"(,"args":{}})",
       "\xEF\xBB\xBF{\"command\":\"x\",\"args\":{\"a\":" + longer + "}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "\xF0\x9F\x98\x80\xC3\xA9 eight+five bytes\"}}",
+      R"({"command":"x","args":{"a":")" + plain + R"(\u00e9\ud83d\ude00)" + plain + R"("},"command":"y"})",
       // Refused by both.
       R"({"command":"x","args":{"a":)" + longer + "}} x",
       R"({"command":"x","args":{"a":)" + longer + R"(,}})",
@@ -101,6 +106,13 @@ TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
       "{\"command\":\"x\",\"args\":{\"a\":\"" + inside + "\xFF\"}}",
       R"({"command":"x","args":{"a":")" + inside,
       R"({"command":"x","args":{"a":")" + inside + R"(\x"}})",
+      // Faults a long run of plain bytes leads up to.
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\t\"}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\xC0\x80\"}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\xED\xA0\x80\"}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\xE2\x82\"}}",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\\",
+      "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "\xF0\x9F\x98",
   };
   for (const std::string& text : cases) {
     const std::optional<bridge::Request> want = parsed_generally(text);
