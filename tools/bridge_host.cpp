@@ -80,7 +80,9 @@ class StdoutReply final : public awf::bridge::ReplySink {
   }
 
  private:
-  static void put(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+  static void put(std::string_view bytes) {
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
   // Where standard output writes next, when that is the end of a regular file it does not
   // append to; -1 otherwise. Buffered bytes not yet written are not counted.
   static off_t file_end_offset() {
