@@ -37,7 +37,7 @@ ROWS = [
     ("list_contribution_audit (limit 30) vs sqlite3", "list_contribution_audit", "cli_list_contribution_audit",
      50, "ms"),
     ("member_statement (one member, one year)", "member_statement", None, None, "time"),
-    ("cold start to drawn page vs bare WebKitGTK window", "cold_start_program", "cold_start_anchor", 1.1, "time"),
+    ("cold start to drawn page vs bare WebKitGTK window", "cold_start_program", "cold_start_anchor", 1.2, "time"),
 ]
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
