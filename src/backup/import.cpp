@@ -36,6 +36,14 @@ constexpr std::string_view kInsertAudit =
 constexpr std::array<std::string_view, kBackupTableCount> kInserts{
     db::kUpsertHousehold, kInsertMember, kInsertFund, db::kUpsertPledge, kInsertContribution, kInsertAudit};
 
+// The format, version and checksum tests, in that order.
+Status check_header(const CheckedBackup& checked) {
+  if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
+  if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
+  if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);
+  return {};
+}
+
 // One statement per table, run once per record in the document's order; the first failing
 // record ends the import. A table that the rows fill for the most part is written with its
 // indexes set aside and rebuilt at its end: its parents, written before it, lose no row meanwhile.
@@ -104,6 +112,13 @@ Status set_aside_before_replace(const CheckedBackup& checked, db::SetAsideIndexe
 // The tables a replace empties (the delete batch's), whose rows the new file does not copy.
 constexpr std::array<std::string_view, 5> kEmptiedTables{"contribution_audit", "contributions", "pledges", "members",
                                                          "households"};
+// SQLite's own text for a row whose key names no row, as the row's own statement would fail.
+constexpr const char* kForeignKeyFailedText = "FOREIGN KEY constraint failed";
+
+Result<db::ReplacementFile> new_file(db::Connection& conn, std::string_view text, db::KeyChecks checks) {
+  return db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()),
+                                     checks);
+}
 
 // The replace's writes, run in the new file exactly as they would run in place: the delete
 // batch (on tables that start empty there), every row, the indexes, the totals check.
@@ -118,28 +133,117 @@ Status write_replacement(db::ReplacementFile& file, std::string_view text, const
   return tx.commit();
 }
 
+Status install_replacement(db::Connection& conn, db::ReplacementFile& file) {
+  AWF_TRY(file.install(conn));
+  (void)db::refresh_planner_statistics(conn);
+  return {};
+}
+
+// One reading that both checks the document and writes its rows into the new file: the rows
+// are written as their checksum is taken. A row that fails stops the writing but not the
+// reading, so a fault of the reader or of the header further on is still the one reported.
+class CheckedInserts {
+ public:
+  CheckedInserts(db::Connection& conn, db::SetAsideIndexes& indexes, CheckedBackup& checked)
+      : hash_(checked.row_counts), inserts_(conn, indexes, checked) {}
+
+  bool begin(std::size_t table, std::string_view name) {
+    hash_.begin(table, name);
+    writing_ = writing_ && inserts_.begin(table, name);
+    return true;
+  }
+  template <class Row>
+  bool row(const Row& row) {
+    hash_.row(row);
+    writing_ = writing_ && inserts_.row(row);
+    return true;
+  }
+  bool end(std::size_t table) {
+    hash_.end(table);
+    writing_ = writing_ && inserts_.end(table);
+    return true;
+  }
+
+  std::string hex_digest() { return hash_.hex_digest(); }
+  bool all_written() const { return writing_; }
+
+ private:
+  DataHash hash_;
+  RowInserts inserts_;
+  bool writing_ = true;
+};
+
+// The tables whose rows point at other rows, with their place in the tables' order.
+constexpr std::array<std::size_t, 4> kChildTables{1, 3, 4, 5};
+
+// Whether every row the document holds for a table with foreign keys is in the new file: a row
+// replaced by a later one with the same id was never looked at by the keys' check at the end.
+Result<bool> no_row_replaced(db::Connection& conn, const CheckedBackup& checked) {
+  for (const std::size_t table : kChildTables) {
+    AWF_TRY_ASSIGN(const std::int64_t rows, db::table_row_count(conn, kBackupTableNames[table]));
+    if (rows != checked.row_counts[table]) return false;
+  }
+  return true;
+}
+
+// The whole replace in one reading of the text, its keys checked once after the rows, in a new
+// file. Leaves `outcome` empty when it cannot tell the outcome that the rows written one at a
+// time would have had (a row failed, or a row was replaced by a later one with the same id);
+// the caller then writes them so.
+Status replace_in_one_reading(db::Connection& conn, std::string_view text, db::ReplacementFile& file,
+                              CheckedBackup& checked, std::optional<Status>& outcome) {
+  db::Connection& target = file.conn();
+  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(target));
+  AWF_TRY(target.execute_batch(db::kDeleteAllRecords));
+  db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
+  CheckedInserts inserts(target, indexes, checked);
+  AWF_TRY(read_tables_in_order(text, json::InputKind::Text, inserts, checked.header));
+  checked.data_checksum = inserts.hex_digest();
+  if (Status header = check_header(checked); !header) return header;
+  if (!inserts.all_written()) return {};
+  if (file.checks_keys_at_end()) {
+    AWF_TRY_ASSIGN(const bool whole, no_row_replaced(target, checked));
+    if (!whole) return {};
+    AWF_TRY_ASSIGN(const bool keys_hold, file.keys_hold());
+    if (!keys_hold) return fail(kForeignKeyFailedText);
+  }
+  AWF_TRY(file.create_indexes());
+  AWF_TRY(db::check_gift_totals(target));
+  AWF_TRY(tx.commit());
+  outcome = install_replacement(conn, file);
+  return {};
+}
+
 }  // namespace
 
 Status import_backup_json(db::Connection& conn, std::string_view text, bool replace) {
+  if (replace) {
+    // Nothing reaches the live file before the new one is renamed over it, so the document is
+    // checked in the same reading that writes it there.
+    CheckedBackup checked;
+    std::optional<Status> outcome;
+    bool read = false;
+    if (Result<db::ReplacementFile> file = new_file(conn, text, db::KeyChecks::kAtEnd)) {
+      AWF_TRY(replace_in_one_reading(conn, text, *file, checked, outcome));
+      read = true;
+    }
+    if (outcome) return std::move(*outcome);
+    // A row failed or was replaced: the rows again, one at a time, each checked as it goes in.
+    if (read) return restore_checked_backup(conn, text, checked, replace);
+  }
   AWF_TRY_ASSIGN(const CheckedBackup checked, check_backup_document(text, json::InputKind::Text));
   return restore_checked_backup(conn, text, checked, replace);
 }
 
 Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked, bool replace) {
-  if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
-  if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
-  if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);
+  AWF_TRY(check_header(checked));
 
   if (replace) {
     // Built beside the live file and renamed over it, so the old rows are neither journalled nor
     // deleted; without a file of its own to build beside, the replace goes in place.
-    Result<db::ReplacementFile> file =
-        db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()));
-    if (file) {
+    if (Result<db::ReplacementFile> file = new_file(conn, text, db::KeyChecks::kEachRow)) {
       AWF_TRY(write_replacement(*file, text, checked));
-      AWF_TRY(file->install(conn));
-      (void)db::refresh_planner_statistics(conn);
-      return {};
+      return install_replacement(conn, *file);
     }
   }
 

@@ -179,7 +179,7 @@ Result<Connection> open_new_file(const std::string& path, const std::string& liv
 std::string replacement_path(const std::string& live_path) { return live_path + ".replacement"; }
 
 Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<const std::string_view> emptied,
-                                                std::int64_t cache_size) {
+                                                std::int64_t cache_size, KeyChecks checks) {
   std::string live_path = live.file_name();
   if (live_path.empty()) return fail("The database has no file of its own.");
   if (live.in_transaction()) return fail("The database is inside a transaction.");
@@ -188,13 +188,14 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
   AWF_TRY_ASSIGN(const bool checks_keys, foreign_keys.boolean(0));
   const std::string path = replacement_path(live_path);
   remove_file(path);  // left by a kill during an earlier replacement
-  Result<Connection> opened = open_new_file(path, live_path, checks_keys, cache_size);
+  const bool keys_at_end = checks_keys && checks == KeyChecks::kAtEnd;
+  Result<Connection> opened = open_new_file(path, live_path, checks_keys && !keys_at_end, cache_size);
   if (!opened) {
     remove_file(path);
     return std::move(opened).take_error();
   }
   // From here on the destructor removes the file on every failure.
-  ReplacementFile file(std::move(live_path), std::move(opened).value(), {});
+  ReplacementFile file(std::move(live_path), std::move(opened).value(), keys_at_end);
   Connection& conn = file.conn();
   AWF_TRY(copy_file_settings(conn));
   AWF_TRY_ASSIGN(file.indexes_, copy_schema(conn, emptied));
@@ -206,6 +207,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : live_path_(std::exchange(other.live_path_, {})),
       conn_(std::move(other.conn_)),
       indexes_(std::move(other.indexes_)),
+      keys_at_end_(other.keys_at_end_),
       installed_(other.installed_) {
   other.conn_.reset();
 }
@@ -213,6 +215,14 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
 ReplacementFile::~ReplacementFile() {
   conn_.reset();
   if (!live_path_.empty() && !installed_) remove_file(replacement_path(live_path_));
+}
+
+Result<bool> ReplacementFile::keys_hold() {
+  if (!keys_at_end_) return true;
+  // Any row of the check's answer is a broken key; the first is enough.
+  AWF_TRY_ASSIGN(Statement check, conn_->prepare("PRAGMA main.foreign_key_check"));
+  AWF_TRY_ASSIGN(const bool broken, check.step());
+  return !broken;
 }
 
 Status ReplacementFile::create_indexes() {

@@ -28,13 +28,19 @@ namespace awf::db {
 // The name of the file being built, beside the live one.
 std::string replacement_path(const std::string& live_path);
 
+// When the new file checks the foreign keys that the live connection checks: as each row goes
+// in, or once over all rows (keys_hold()) before the indexes are built. The second spares a
+// parent lookup per row; it cannot tell which row failed, nor see a row that a later one with
+// the same key replaced.
+enum class KeyChecks { kEachRow, kAtEnd };
+
 class ReplacementFile {
  public:
   // Fails when the live connection has no file of its own or is inside a transaction, or when
   // the new file cannot be made; the live file is unchanged then. `cache_size` is the new
   // connection's PRAGMA cache_size value.
   static Result<ReplacementFile> create(Connection& live, std::span<const std::string_view> emptied,
-                                        std::int64_t cache_size);
+                                        std::int64_t cache_size, KeyChecks checks = KeyChecks::kEachRow);
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
   ReplacementFile(const ReplacementFile&) = delete;
@@ -42,6 +48,13 @@ class ReplacementFile {
 
   // The connection to the new file, where the caller writes.
   Connection& conn() { return *conn_; }
+
+  // Whether keys_hold() has foreign keys to check: the live connection checks them, and not
+  // row by row here.
+  bool checks_keys_at_end() const { return keys_at_end_; }
+  // False when a row points at a key that no row holds; always true when the keys are checked
+  // row by row or not at all.
+  Result<bool> keys_hold();
 
   // The live file's other indexes, in its schema's order; after the rows are in.
   Status create_indexes();
@@ -52,12 +65,13 @@ class ReplacementFile {
   Status install(Connection& live);
 
  private:
-  ReplacementFile(std::string live_path, Connection conn, std::vector<std::string> indexes)
-      : live_path_(std::move(live_path)), conn_(std::move(conn)), indexes_(std::move(indexes)) {}
+  ReplacementFile(std::string live_path, Connection conn, bool keys_at_end)
+      : live_path_(std::move(live_path)), conn_(std::move(conn)), keys_at_end_(keys_at_end) {}
 
   std::string live_path_;  // empty once moved from
   std::optional<Connection> conn_;
   std::vector<std::string> indexes_;  // CREATE INDEX statements still to run
+  bool keys_at_end_ = false;
   bool installed_ = false;
 };
 
