@@ -116,8 +116,7 @@ constexpr std::array<std::string_view, 5> kEmptiedTables{"contribution_audit", "
 constexpr const char* kForeignKeyFailedText = "FOREIGN KEY constraint failed";
 
 Result<db::ReplacementFile> new_file(db::Connection& conn, std::string_view text, db::KeyChecks checks) {
-  return db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()),
-                                     checks);
+  return db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()), checks);
 }
 
 // The replace's writes, run in the new file exactly as they would run in place: the delete
