@@ -188,14 +188,14 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
   AWF_TRY_ASSIGN(const bool checks_keys, foreign_keys.boolean(0));
   const std::string path = replacement_path(live_path);
   remove_file(path);  // left by a kill during an earlier replacement
-  const bool keys_at_end = checks_keys && checks == KeyChecks::kAtEnd;
-  Result<Connection> opened = open_new_file(path, live_path, checks_keys && !keys_at_end, cache_size);
+  const bool caller_checks_keys = checks_keys && checks == KeyChecks::kByCaller;
+  Result<Connection> opened = open_new_file(path, live_path, checks_keys && !caller_checks_keys, cache_size);
   if (!opened) {
     remove_file(path);
     return std::move(opened).take_error();
   }
   // From here on the destructor removes the file on every failure.
-  ReplacementFile file(std::move(live_path), std::move(opened).value(), keys_at_end);
+  ReplacementFile file(std::move(live_path), std::move(opened).value(), caller_checks_keys);
   Connection& conn = file.conn();
   AWF_TRY(copy_file_settings(conn));
   AWF_TRY_ASSIGN(file.indexes_, copy_schema(conn, emptied));
@@ -207,7 +207,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : live_path_(std::exchange(other.live_path_, {})),
       conn_(std::move(other.conn_)),
       indexes_(std::move(other.indexes_)),
-      keys_at_end_(other.keys_at_end_),
+      caller_checks_keys_(other.caller_checks_keys_),
       installed_(other.installed_) {
   other.conn_.reset();
 }
@@ -215,14 +215,6 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
 ReplacementFile::~ReplacementFile() {
   conn_.reset();
   if (!live_path_.empty() && !installed_) remove_file(replacement_path(live_path_));
-}
-
-Result<bool> ReplacementFile::keys_hold() {
-  if (!keys_at_end_) return true;
-  // Any row of the check's answer is a broken key; the first is enough.
-  AWF_TRY_ASSIGN(Statement check, conn_->prepare("PRAGMA main.foreign_key_check"));
-  AWF_TRY_ASSIGN(const bool broken, check.step());
-  return !broken;
 }
 
 Status ReplacementFile::create_indexes() {

@@ -28,11 +28,9 @@ namespace awf::db {
 // The name of the file being built, beside the live one.
 std::string replacement_path(const std::string& live_path);
 
-// When the new file checks the foreign keys that the live connection checks: as each row goes
-// in, or once over all rows (keys_hold()) before the indexes are built. The second spares a
-// parent lookup per row; it cannot tell which row failed, nor see a row that a later one with
-// the same key replaced.
-enum class KeyChecks { kEachRow, kAtEnd };
+// Who checks the foreign keys that the live connection checks, as each row goes into the new
+// file: its connection, or the caller, whose connection then has them off.
+enum class KeyChecks { kEachRow, kByCaller };
 
 class ReplacementFile {
  public:
@@ -49,12 +47,8 @@ class ReplacementFile {
   // The connection to the new file, where the caller writes.
   Connection& conn() { return *conn_; }
 
-  // Whether keys_hold() has foreign keys to check: the live connection checks them, and not
-  // row by row here.
-  bool checks_keys_at_end() const { return keys_at_end_; }
-  // False when a row points at a key that no row holds; always true when the keys are checked
-  // row by row or not at all.
-  Result<bool> keys_hold();
+  // Whether the caller has to check the keys: it asked to, and the live connection checks them.
+  bool caller_checks_keys() const { return caller_checks_keys_; }
 
   // The live file's other indexes, in its schema's order; after the rows are in.
   Status create_indexes();
@@ -65,13 +59,13 @@ class ReplacementFile {
   Status install(Connection& live);
 
  private:
-  ReplacementFile(std::string live_path, Connection conn, bool keys_at_end)
-      : live_path_(std::move(live_path)), conn_(std::move(conn)), keys_at_end_(keys_at_end) {}
+  ReplacementFile(std::string live_path, Connection conn, bool caller_checks_keys)
+      : live_path_(std::move(live_path)), conn_(std::move(conn)), caller_checks_keys_(caller_checks_keys) {}
 
   std::string live_path_;  // empty once moved from
   std::optional<Connection> conn_;
   std::vector<std::string> indexes_;  // CREATE INDEX statements still to run
-  bool keys_at_end_ = false;
+  bool caller_checks_keys_ = false;
   bool installed_ = false;
 };
 
