@@ -79,7 +79,7 @@ constexpr const char* kForeignKeyFailedText = "FOREIGN KEY constraint failed";
 // at the statement's end) instead of by the connection.
 class RowInserts {
   // Each table's record's field count, in the tables' order.
-  static constexpr std::array<std::size_t, kBackupTableCount> field_counts = [] {
+  static constexpr std::array<std::size_t, kBackupTableCount> kFieldCounts = [] {
     std::array<std::size_t, kBackupTableCount> counts{};
     std::size_t table = 0;
     core::for_each_field<BackupRowStreams>([&](const auto& field) {
@@ -101,7 +101,7 @@ class RowInserts {
     Result<db::Statement> stmt = conn_.prepare(kInserts[table]);
     if (!stmt) return stop(std::move(stmt).take_error());
     stmt_.emplace(std::move(stmt).value());
-    one_per_field_ = sqlite3_bind_parameter_count(stmt_->raw()) == static_cast<int>(field_counts[table]);
+    one_per_field_ = sqlite3_bind_parameter_count(stmt_->raw()) == static_cast<int>(kFieldCounts[table]);
     return true;
   }
   template <class Row>
