@@ -7,7 +7,8 @@ run in turn (A B A B ...), so both share the same drift of machine load:
 - import (replace) of the church's own export against the physical limit: sqlite3 loading the
   same rows into a new file of this schema, rows in id order from a copy written in id order,
   secondary indexes built after, foreign keys on, rollback journal, full sync, 2 GiB cache;
-- with --small-data, the same import on the 100k-gift church, for the import's growth;
+- with --small-data, the same import and its anchor on the 100k-gift church, for the import's
+  growth and its ratio at that scale.
 - reading the import's request: bridge-host given import_backup of the church's own export with
   the session locked, so it reads and decodes the request and is refused before the import,
   against one pass of the import's own reader over the document, already in memory.
@@ -142,10 +143,14 @@ def main():
     export_request = work / "export_request.jsonl"
     export_request.write_text(request("export_backup") + "\n")
     cli_export = export_script(str(build / "bench" / "query_bench"), work)
-    source, tables, indexes = id_ordered_copy(church, work)
-    anchor = anchor_script(source, tables, indexes, work)
     scales = [("", data)] + ([("_100k", Path(args.small_data))] if args.small_data else [])
     requests = {tag: import_request(d, work, tag or "main") for tag, d in scales}
+    anchors = {}
+    for tag, d in scales:
+        scale_work = d / "whole_process"
+        scale_work.mkdir(exist_ok=True)
+        source, tables, indexes = id_ordered_copy(d / "church.sqlite", scale_work)
+        anchors[tag] = anchor_script(source, tables, indexes, scale_work)
 
     def program_export():
         return timed([bridge_host, str(church)], export_request, work / "export_out.json")
@@ -179,17 +184,19 @@ def main():
                              check=True, capture_output=True, text=True).stdout
         return float(out)
 
-    def anchor_load():
-        target = work / "anchor_target.sqlite"
-        for p in (target, Path(str(target) + "-journal")):
-            p.unlink(missing_ok=True)
-        return timed(["sqlite3", "-batch", "-bail", str(target)], anchor, work / "anchor_out.txt")
+    def anchor_load(tag):
+        def run():
+            target = work / f"anchor_target{tag}.sqlite"
+            for p in (target, Path(str(target) + "-journal")):
+                p.unlink(missing_ok=True)
+            return timed(["sqlite3", "-batch", "-bail", str(target)], anchors[tag], work / "anchor_out.txt")
+        return run
 
     measures = {"process_export_backup": program_export, "process_cli_export_json": cli_export_json,
-                "process_anchor_load": anchor_load, "process_read_import_request": program_read_request,
-                "reader_pass": reader_pass}
+                "process_read_import_request": program_read_request, "reader_pass": reader_pass}
     for tag, d in scales:
         measures["process_import_backup_replace" + tag] = program_import(tag, d)
+        measures["process_anchor_load" + tag] = anchor_load(tag)
 
     figures = {name: [] for name in measures}
     for _ in range(args.warmup):
@@ -211,9 +218,14 @@ def main():
              ("process_import_backup_replace", "process_anchor_load"),
              ("process_read_import_request", "reader_pass")]
     if args.small_data:
-        pairs.append(("process_import_backup_replace", "process_import_backup_replace_100k"))
+        pairs += [("process_import_backup_replace_100k", "process_anchor_load_100k"),
+                  ("process_import_backup_replace", "process_import_backup_replace_100k")]
     goals = {("process_export_backup", "process_cli_export_json"): 1.0,
-             ("process_read_import_request", "reader_pass"): 1.5}
+             ("process_import_backup_replace", "process_anchor_load"): 1.5,
+             ("process_import_backup_replace_100k", "process_anchor_load_100k"): 1.5,
+             ("process_read_import_request", "reader_pass"): 1.5,
+             # Linear growth: ten times the gifts in at most ten times the time.
+             ("process_import_backup_replace", "process_import_backup_replace_100k"): 10.0}
     for a, b in pairs:
         ratios = [x / y for x, y in zip(figures[a], figures[b])]
         goal = goals.get((a, b))

@@ -6,6 +6,7 @@
 #include "access/session.hpp"
 #include "backup/document_reader.hpp"
 #include "backup/import_check.hpp"
+#include "backup/import_keys.hpp"
 #include "db/bulk_write.hpp"
 #include "db/gift_totals.hpp"
 #include "db/import_statements.hpp"
@@ -36,13 +37,62 @@ constexpr std::string_view kInsertAudit =
 constexpr std::array<std::string_view, kBackupTableCount> kInserts{
     db::kUpsertHousehold, kInsertMember, kInsertFund, db::kUpsertPledge, kInsertContribution, kInsertAudit};
 
+int bind_value(sqlite3_stmt* stmt, int index, const std::string& text) {
+  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+int bind_value(sqlite3_stmt* stmt, int index, const std::optional<std::string>& text) {
+  return text ? bind_value(stmt, index, *text) : sqlite3_bind_null(stmt, index);
+}
+int bind_value(sqlite3_stmt* stmt, int index, std::int64_t value) { return sqlite3_bind_int64(stmt, index, value); }
+int bind_value(sqlite3_stmt* stmt, int index, bool value) { return sqlite3_bind_int64(stmt, index, value ? 1 : 0); }
+
+// A record's fields as ?1..?N, as db::bind_row binds them but without a copy of each text: the
+// record stays as it is until its statement has run. The statement has one parameter per field.
+template <class Row>
+Status bind_in_place(db::Statement& stmt, const Row& row) {
+  sqlite3_stmt* raw = stmt.raw();
+  sqlite3_reset(raw);
+  int index = 0;
+  int rc = SQLITE_OK;
+  core::for_each_field<Row>([&](const auto& f) {
+    if (rc == SQLITE_OK) rc = bind_value(raw, ++index, f.of(row));
+  });
+  if (rc != SQLITE_OK) return fail(db::error_text(sqlite3_db_handle(raw), rc));
+  return {};
+}
+
+// The format, version and checksum tests, in that order.
+Status check_header(const CheckedBackup& checked) {
+  if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
+  if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
+  if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);
+  return {};
+}
+
+// SQLite's own text for a row whose key names no row, as the row's own statement fails.
+constexpr const char* kForeignKeyFailedText = "FOREIGN KEY constraint failed";
+
 // One statement per table, run once per record in the document's order; the first failing
 // record ends the import. A table that the rows fill for the most part is written with its
 // indexes set aside and rebuilt at its end: its parents, written before it, lose no row meanwhile.
+// With `keys`, each row's foreign keys are tested here after its statement (as SQLite tests them
+// at the statement's end) instead of by the connection.
 class RowInserts {
+  // Each table's record's field count, in the tables' order.
+  static constexpr std::array<std::size_t, kBackupTableCount> kFieldCounts = [] {
+    std::array<std::size_t, kBackupTableCount> counts{};
+    std::size_t table = 0;
+    core::for_each_field<BackupRowStreams>([&](const auto& field) {
+      using Row = typename std::remove_cvref_t<decltype(field.of(std::declval<BackupRowStreams&>()))>::row_type;
+      counts[table++] = core::kFieldCount<Row>;
+    });
+    return counts;
+  }();
+
  public:
-  RowInserts(db::Connection& conn, db::SetAsideIndexes& indexes, const CheckedBackup& checked)
-      : conn_(conn), indexes_(indexes), checked_(checked) {}
+  RowInserts(db::Connection& conn, db::SetAsideIndexes& indexes, const CheckedBackup& checked,
+             RecordKeys* keys = nullptr)
+      : conn_(conn), indexes_(indexes), checked_(checked), keys_(keys) {}
 
   bool begin(std::size_t table, std::string_view name) {
     if (Status aside = indexes_.set_aside_for_write(name, checked_.row_counts[table]); !aside)
@@ -51,14 +101,17 @@ class RowInserts {
     Result<db::Statement> stmt = conn_.prepare(kInserts[table]);
     if (!stmt) return stop(std::move(stmt).take_error());
     stmt_.emplace(std::move(stmt).value());
+    one_per_field_ = sqlite3_bind_parameter_count(stmt_->raw()) == static_cast<int>(kFieldCounts[table]);
     return true;
   }
   template <class Row>
   bool row(const Row& row) {
-    Status bound = db::bind_row(*stmt_, row);
+    // A statement of another shape is bound the checked way, which names the difference.
+    Status bound = one_per_field_ ? bind_in_place(*stmt_, row) : db::bind_row(*stmt_, row);
     if (!bound) return stop(std::move(bound).take_error());
     auto executed = stmt_->execute();
     if (!executed) return stop(std::move(executed).take_error());
+    if (keys_ != nullptr && !keys_->admit(row, *executed > 0)) return stop(fail(kForeignKeyFailedText));
     return true;
   }
   bool end(std::size_t) {
@@ -78,15 +131,17 @@ class RowInserts {
   db::Connection& conn_;
   db::SetAsideIndexes& indexes_;
   const CheckedBackup& checked_;
+  RecordKeys* keys_;
   std::string_view name_;
   std::optional<db::Statement> stmt_;
+  bool one_per_field_ = false;
   Status failure_;
 };
 
 // Every row of `text`, table by table. The statement is released before the caller can roll back.
 Status write_rows(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
-                  db::SetAsideIndexes& indexes) {
-  RowInserts inserts(conn, indexes, checked);
+                  db::SetAsideIndexes& indexes, RecordKeys* keys = nullptr) {
+  RowInserts inserts(conn, indexes, checked, keys);
   BackupHeader header;
   AWF_TRY_ASSIGN(const bool written, read_tables_in_order(text, json::InputKind::Text, inserts, header));
   if (!written) return inserts.take_failure();
@@ -105,42 +160,122 @@ Status set_aside_before_replace(const CheckedBackup& checked, db::SetAsideIndexe
 constexpr std::array<std::string_view, 5> kEmptiedTables{"contribution_audit", "contributions", "pledges", "members",
                                                          "households"};
 
+// A new file for a replace, and the test of the rows' keys when the import makes it itself.
+struct NewFile {
+  db::ReplacementFile file;
+  std::optional<RecordKeys> keys;
+  RecordKeys* key_checks() { return keys ? &*keys : nullptr; }
+};
+
+// Empty when the connection has no file of its own to build beside: the replace goes in place.
+Result<std::optional<NewFile>> new_file(db::Connection& conn, std::string_view text) {
+  // A probe that fails leaves the keys to SQLite, as a file with other keys does.
+  const Result<bool> known = record_keys_are_known(conn);
+  const db::KeyChecks checks = known.ok() && *known ? db::KeyChecks::kByCaller : db::KeyChecks::kEachRow;
+  Result<db::ReplacementFile> file =
+      db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()), checks);
+  if (!file) return std::optional<NewFile>();
+  std::optional<NewFile> made(NewFile{std::move(file).value(), std::nullopt});
+  if (made->file.caller_checks_keys()) {
+    AWF_TRY_ASSIGN(RecordKeys keys, RecordKeys::for_kept_funds(made->file.conn()));
+    made->keys.emplace(std::move(keys));
+  }
+  return made;
+}
+
+// After the rows: the indexes and the totals check, then the new file in place of the old.
+Status finish_replacement(db::Connection& conn, db::ReplacementFile& file, db::Transaction& tx) {
+  AWF_TRY(file.create_indexes());
+  AWF_TRY(db::check_gift_totals(file.conn()));
+  AWF_TRY(tx.commit());
+  AWF_TRY(file.install(conn));
+  (void)db::refresh_planner_statistics(conn);
+  return {};
+}
+
 // The replace's writes, run in the new file exactly as they would run in place: the delete
 // batch (on tables that start empty there), every row, the indexes, the totals check.
-Status write_replacement(db::ReplacementFile& file, std::string_view text, const CheckedBackup& checked) {
-  db::Connection& conn = file.conn();
-  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  AWF_TRY(conn.execute_batch(db::kDeleteAllRecords));
-  db::SetAsideIndexes indexes(conn);  // nothing to set aside: the indexes come after the rows
-  AWF_TRY(write_rows(conn, text, checked, indexes));
-  AWF_TRY(file.create_indexes());
-  AWF_TRY(db::check_gift_totals(conn));
-  return tx.commit();
+Status write_replacement(db::Connection& conn, NewFile& made, std::string_view text, const CheckedBackup& checked) {
+  db::Connection& target = made.file.conn();
+  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(target));
+  AWF_TRY(target.execute_batch(db::kDeleteAllRecords));
+  db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
+  AWF_TRY(write_rows(target, text, checked, indexes, made.key_checks()));
+  return finish_replacement(conn, made.file, tx);
+}
+
+// One reading that both checks the document and writes its rows: the rows are written as their
+// checksum is taken. A row that fails stops the writing but not the reading, so a fault of the
+// reader or of the header further on is still the one reported.
+class CheckedInserts {
+ public:
+  CheckedInserts(db::Connection& conn, db::SetAsideIndexes& indexes, CheckedBackup& checked, RecordKeys* keys)
+      : hash_(checked.row_counts), inserts_(conn, indexes, checked, keys) {}
+
+  bool begin(std::size_t table, std::string_view name) {
+    hash_.begin(table, name);
+    writing_ = writing_ && inserts_.begin(table, name);
+    return true;
+  }
+  template <class Row>
+  bool row(const Row& row) {
+    hash_.row(row);
+    writing_ = writing_ && inserts_.row(row);
+    return true;
+  }
+  bool end(std::size_t table) {
+    hash_.end(table);
+    writing_ = writing_ && inserts_.end(table);
+    return true;
+  }
+
+  std::string hex_digest() { return hash_.hex_digest(); }
+  // The first row's failure, or success when every row went in.
+  Status take_failure() { return inserts_.take_failure(); }
+
+ private:
+  DataHash hash_;
+  RowInserts inserts_;
+  bool writing_ = true;
+};
+
+// The whole replace in one reading of the text: nothing reaches the live file before the new
+// one is renamed over it, so the document's checks can wait for the end of the reading.
+Status replace_in_one_reading(db::Connection& conn, NewFile& made, std::string_view text) {
+  db::Connection& target = made.file.conn();
+  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(target));
+  AWF_TRY(target.execute_batch(db::kDeleteAllRecords));
+  db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
+  CheckedBackup checked;
+  {
+    CheckedInserts inserts(target, indexes, checked, made.key_checks());
+    AWF_TRY(read_tables_in_order(text, json::InputKind::Text, inserts, checked.header));
+    checked.data_checksum = inserts.hex_digest();
+    AWF_TRY(check_header(checked));
+    AWF_TRY(inserts.take_failure());
+  }
+  return finish_replacement(conn, made.file, tx);
 }
 
 }  // namespace
 
 Status import_backup_json(db::Connection& conn, std::string_view text, bool replace) {
+  if (replace) {
+    AWF_TRY_ASSIGN(std::optional<NewFile> made, new_file(conn, text));
+    if (made) return replace_in_one_reading(conn, *made, text);
+  }
   AWF_TRY_ASSIGN(const CheckedBackup checked, check_backup_document(text, json::InputKind::Text));
   return restore_checked_backup(conn, text, checked, replace);
 }
 
 Status restore_checked_backup(db::Connection& conn, std::string_view text, const CheckedBackup& checked, bool replace) {
-  if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
-  if (checked.header.version != kBackupVersion) return fail(kUnsupportedVersionText);
-  if (checked.data_checksum != checked.header.checksum_sha256) return fail(kChecksumMismatchText);
+  AWF_TRY(check_header(checked));
 
   if (replace) {
     // Built beside the live file and renamed over it, so the old rows are neither journalled nor
     // deleted; without a file of its own to build beside, the replace goes in place.
-    Result<db::ReplacementFile> file =
-        db::ReplacementFile::create(conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()));
-    if (file) {
-      AWF_TRY(write_replacement(*file, text, checked));
-      AWF_TRY(file->install(conn));
-      (void)db::refresh_planner_statistics(conn);
-      return {};
-    }
+    AWF_TRY_ASSIGN(std::optional<NewFile> made, new_file(conn, text));
+    if (made) return write_replacement(conn, *made, text, checked);
   }
 
   const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended

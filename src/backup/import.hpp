@@ -18,8 +18,10 @@ inline constexpr const char* kUnsupportedVersionText = "Unsupported backup versi
 inline constexpr const char* kChecksumMismatchText = "Backup checksum mismatch \u2014 file may be corrupted.";
 
 // Reads, checks and writes the document on a connection the caller has locked (the session
-// test is the caller's). Either the whole document is stored or nothing changes. The text is
-// read twice and no record is held: once to check it whole and take its checksum
+// test is the caller's). Either the whole document is stored or nothing changes, and no record is
+// held. A replace built in a new file reads the text once, checking it and writing each row into
+// that file as it is read; the live file is only replaced once the whole document has passed.
+// Otherwise the text is read twice: once to check it whole and take its checksum
 // (check_backup_document), then again to write each row as it is read.
 Status import_backup_json(db::Connection& conn, std::string_view text, bool replace);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "backup/data_checksum.hpp"
 #include "backup/document_reader.hpp"
 #include "core/result.hpp"
 #include "json/cursor.hpp"
@@ -16,6 +17,41 @@ struct CheckedBackup {
   BackupHeader header;
   std::string data_checksum;                                 // SHA-256 of the compact text of its data
   std::array<std::int64_t, kBackupTableCount> row_counts{};  // each table's rows, in the tables' order
+};
+
+// A reader visitor (read_tables_in_order) that takes the records' checksum as each table's rows
+// go by, and counts the rows.
+class DataHash {
+ public:
+  explicit DataHash(std::array<std::int64_t, kBackupTableCount>& row_counts) : row_counts_(row_counts) {}
+
+  bool begin(std::size_t table, std::string_view) {
+    table_ = table;
+    checksum_.begin_table(table);
+    return true;
+  }
+  template <class Row>
+  bool row(const Row& row) {
+    checksum_.begin_row<Row>();
+    core::for_each_field<Row>([&, col = std::size_t{0}](const auto& f) mutable {
+      checksum_.key(col++);
+      checksum_.value(f.of(row));
+    });
+    checksum_.end_row();
+    ++row_counts_[table_];
+    return true;
+  }
+  bool end(std::size_t) {
+    checksum_.end_table();
+    return true;
+  }
+
+  std::string hex_digest() { return checksum_.hex_digest(); }
+
+ private:
+  std::array<std::int64_t, kBackupTableCount>& row_counts_;
+  std::size_t table_ = 0;
+  DataChecksum checksum_;
 };
 
 // The reader's fault text for a document that cannot be read.

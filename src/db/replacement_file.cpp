@@ -159,15 +159,17 @@ Result<std::vector<std::string>> copy_schema(Connection& conn, std::span<const s
 }
 
 // The new file: settings and schema, the kept rows, and the connection set up for one large write.
-// Nothing it writes needs a journal on disk: a failure discards the whole file.
+// Nothing it writes needs a journal on disk: a failure discards the whole file. Pages that left
+// the cache are read back through a map of the file rather than copied in again, which each
+// index built after the rows does for the whole of its table.
 Result<Connection> open_new_file(const std::string& path, const std::string& live_path, bool foreign_keys,
                                  std::int64_t cache_size) {
   AWF_TRY(create_empty_file(path, live_path));
   AWF_TRY_ASSIGN(Connection conn, Connection::open(path));
   AWF_TRY(conn.execute_batch(fmt::format(
       "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; PRAGMA cache_size = {}; "
-      "PRAGMA foreign_keys = {}",
-      cache_size, foreign_keys ? "ON" : "OFF")));
+      "PRAGMA mmap_size = {}; PRAGMA foreign_keys = {}",
+      cache_size, kReadMapBytes, foreign_keys ? "ON" : "OFF")));
   AWF_TRY_ASSIGN(Statement attach, conn.prepare(fmt::format("ATTACH DATABASE ?1 AS {}", kLiveSchema)));
   AWF_TRY(attach.bind_all(live_path));
   AWF_TRY(attach.execute());
@@ -179,7 +181,7 @@ Result<Connection> open_new_file(const std::string& path, const std::string& liv
 std::string replacement_path(const std::string& live_path) { return live_path + ".replacement"; }
 
 Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<const std::string_view> emptied,
-                                                std::int64_t cache_size) {
+                                                std::int64_t cache_size, KeyChecks checks) {
   std::string live_path = live.file_name();
   if (live_path.empty()) return fail("The database has no file of its own.");
   if (live.in_transaction()) return fail("The database is inside a transaction.");
@@ -188,13 +190,14 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
   AWF_TRY_ASSIGN(const bool checks_keys, foreign_keys.boolean(0));
   const std::string path = replacement_path(live_path);
   remove_file(path);  // left by a kill during an earlier replacement
-  Result<Connection> opened = open_new_file(path, live_path, checks_keys, cache_size);
+  const bool caller_checks_keys = checks_keys && checks == KeyChecks::kByCaller;
+  Result<Connection> opened = open_new_file(path, live_path, checks_keys && !caller_checks_keys, cache_size);
   if (!opened) {
     remove_file(path);
     return std::move(opened).take_error();
   }
   // From here on the destructor removes the file on every failure.
-  ReplacementFile file(std::move(live_path), std::move(opened).value(), {});
+  ReplacementFile file(std::move(live_path), std::move(opened).value(), caller_checks_keys);
   Connection& conn = file.conn();
   AWF_TRY(copy_file_settings(conn));
   AWF_TRY_ASSIGN(file.indexes_, copy_schema(conn, emptied));
@@ -206,6 +209,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : live_path_(std::exchange(other.live_path_, {})),
       conn_(std::move(other.conn_)),
       indexes_(std::move(other.indexes_)),
+      caller_checks_keys_(other.caller_checks_keys_),
       installed_(other.installed_) {
   other.conn_.reset();
 }

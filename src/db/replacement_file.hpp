@@ -28,13 +28,17 @@ namespace awf::db {
 // The name of the file being built, beside the live one.
 std::string replacement_path(const std::string& live_path);
 
+// Who checks the foreign keys that the live connection checks, as each row goes into the new
+// file: its connection, or the caller, whose connection then has them off.
+enum class KeyChecks { kEachRow, kByCaller };
+
 class ReplacementFile {
  public:
   // Fails when the live connection has no file of its own or is inside a transaction, or when
   // the new file cannot be made; the live file is unchanged then. `cache_size` is the new
   // connection's PRAGMA cache_size value.
   static Result<ReplacementFile> create(Connection& live, std::span<const std::string_view> emptied,
-                                        std::int64_t cache_size);
+                                        std::int64_t cache_size, KeyChecks checks = KeyChecks::kEachRow);
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
   ReplacementFile(const ReplacementFile&) = delete;
@@ -42,6 +46,9 @@ class ReplacementFile {
 
   // The connection to the new file, where the caller writes.
   Connection& conn() { return *conn_; }
+
+  // Whether the caller has to check the keys: it asked to, and the live connection checks them.
+  bool caller_checks_keys() const { return caller_checks_keys_; }
 
   // The live file's other indexes, in its schema's order; after the rows are in.
   Status create_indexes();
@@ -52,12 +59,13 @@ class ReplacementFile {
   Status install(Connection& live);
 
  private:
-  ReplacementFile(std::string live_path, Connection conn, std::vector<std::string> indexes)
-      : live_path_(std::move(live_path)), conn_(std::move(conn)), indexes_(std::move(indexes)) {}
+  ReplacementFile(std::string live_path, Connection conn, bool caller_checks_keys)
+      : live_path_(std::move(live_path)), conn_(std::move(conn)), caller_checks_keys_(caller_checks_keys) {}
 
   std::string live_path_;  // empty once moved from
   std::optional<Connection> conn_;
   std::vector<std::string> indexes_;  // CREATE INDEX statements still to run
+  bool caller_checks_keys_ = false;
   bool installed_ = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include "backup/export.hpp"
 #include "backup/import.hpp"
+#include "backup/import_check.hpp"
 #include "common/answers.hpp"
 #include "common/backup_records.hpp"
 #include "db/planner.hpp"
@@ -513,6 +514,117 @@ TEST(BackupImport, ChecksumFollowsValuesNotLayout) {
       EXPECT_EQ(reply.error(), c.error);
     }
     EXPECT_EQ(target.dump_tables(), before);
+  }
+}
+
+// The document is checked in the same reading that writes its rows, yet a fault of the reader or
+// of the header is still reported before a row that fails, even one written long before it.
+TEST(BackupImport, DocumentFaultsComeBeforeAFailingRow) {
+  TestApp source;
+  source.exec(kFixtureSql);
+  BackupData spoilt = read_data(source);
+  spoilt.contributions.front().amount_cents = 0;
+  spoilt.contribution_audit.back().contribution_id = "none";
+  const std::string text = plain_document(spoilt);
+  const auto edited = [&](const std::function<void(ojson&)>& edit) {
+    ojson j = ojson::parse(text);
+    edit(j);
+    return j.dump(2);
+  };
+  const std::string trailing = text + "\n}";
+  const auto reader_text = backup::check_backup_document(trailing, awf::json::InputKind::Text);
+  ASSERT_FALSE(reader_text.ok());
+
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"the row alone", text, "CHECK constraint failed: amount_cents > 0"},
+      {"text after the document", trailing, reader_text.error()},
+      {"wrong format", edited([](ojson& j) { j["format"] = "other"; }), backup::kUnsupportedFormatText},
+      {"version 2", edited([](ojson& j) { j["version"] = 2; }), backup::kUnsupportedVersionText},
+      {"wrong checksum", edited([](ojson& j) { j["checksum_sha256"] = std::string(64, '0'); }),
+       backup::kChecksumMismatchText},
+  };
+  TestApp app;
+  app.setup_and_unlock();
+  app.exec(kFixtureSql);
+  const std::string before = app.dump_tables();
+  for (const Case& c : cases) {
+    for (const bool replace : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (replace ? " (replace)" : " (merge)"));
+      EXPECT_EQ(import(app, c.document, replace).error(), c.error);
+      EXPECT_EQ(app.dump_tables(), before);
+    }
+  }
+}
+
+// Each row's keys are tested as that row is written, against the rows written before it: a row
+// that a later one with the same id replaces is tested too, the funds the file already holds
+// count as parents, and an empty id is an id like any other.
+TEST(BackupImport, EachRowsKeysAreTestedWhenItIsWritten) {
+  TestApp source;
+  source.exec(kFixtureSql);
+  const BackupData good = read_data(source);
+  const char* const broken = "FOREIGN KEY constraint failed";
+
+  struct Case {
+    const char* name;
+    std::function<void(BackupData&)> edit;
+    const char* error;  // nullptr: the import passes
+  };
+  const Case cases[] = {
+      {"gift of a missing member, then the same gift of a member",
+       [](BackupData& d) {
+         d.contributions.push_back(d.contributions.front());
+         d.contributions.front().member_id = "nobody";
+       },
+       broken},
+      {"gift of a member, then the same gift of a missing member",
+       [](BackupData& d) {
+         d.contributions.push_back(d.contributions.front());
+         d.contributions.back().member_id = "nobody";
+       },
+       broken},
+      {"audit row of a gift written twice", [](BackupData& d) { d.contributions.push_back(d.contributions.front()); },
+       nullptr},
+      {"pledge of a fund only the file holds", [](BackupData& d) { d.pledges.front().fund_id = "fund_kept"; }, nullptr},
+      {"a fund the document leaves out", [](BackupData& d) { d.funds.clear(); }, broken},
+      {"gift pledged to the empty id, which a pledge has",
+       [](BackupData& d) {
+         d.pledges.front().id = "";
+         d.contributions.front().pledge_id = "";
+       },
+       nullptr},
+      {"gift pledged to the empty id, which no pledge has",
+       [](BackupData& d) { d.contributions.front().pledge_id = ""; }, broken},
+      {"member of a household whose id is a prefix of another's",
+       [](BackupData& d) { d.members.front().household_id = "h"; }, broken},
+  };
+
+  // Also when the file has keys of its own, which leave every check to SQLite.
+  for (const bool own_keys : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool replace : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (replace ? " (replace)" : " (merge)") + (own_keys ? ", own keys" : ""));
+        TestApp app;
+        app.setup_and_unlock();
+        app.exec("INSERT INTO funds VALUES ('fund_kept', 'Kept', 7)");
+        if (own_keys) app.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, member_id TEXT REFERENCES members(id))");
+        const std::string before = app.dump_tables();
+        BackupData data = good;
+        c.edit(data);
+        const bridge::Reply reply = import(app, plain_document(data), replace);
+        if (c.error == nullptr) {
+          EXPECT_TRUE(reply.ok()) << reply.error();
+        } else {
+          EXPECT_EQ(reply.error(), c.error);
+          EXPECT_EQ(app.dump_tables(), before);
+        }
+      }
+    }
   }
 }
 

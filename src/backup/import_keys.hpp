@@ -1,0 +1,66 @@
+#pragma once
+// The record tables' foreign keys, checked by a replace import itself as each row goes into the
+// new file. Every parent table is written whole before its children, so a row's key holds when
+// an earlier row of the parent table had that id: the same answer SQLite's own check of the
+// row's statement gives, without a lookup in the parent's index on a page that the load has long
+// pushed out of the cache.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "backup/document.hpp"
+#include "core/result.hpp"
+#include "db/connection.hpp"
+
+namespace awf::backup {
+
+// A set of texts compared byte for byte, each stored once in large blocks: a million gift ids
+// take about 60 MB, where a set of strings would take twice that in a million allocations.
+class KeySet {
+ public:
+  bool contains(std::string_view key) const;
+  void insert(std::string_view key);
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xffffffff;
+  std::size_t find_slot(std::string_view key) const;  // the key's slot, or the empty one it would take
+  void grow();
+  std::string_view store(std::string_view key);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_left_ = 0;
+  char* block_end_ = nullptr;
+  std::vector<std::string_view> keys_;
+  std::vector<std::uint32_t> slots_;  // indexes into keys_, kEmpty where none
+};
+
+// Whether the file's foreign keys are exactly the ones RecordKeys checks, each checked at its
+// own statement's end: otherwise SQLite has to check them itself.
+Result<bool> record_keys_are_known(db::Connection& conn);
+
+// The ids written so far to each parent table, and the test of each row against them.
+class RecordKeys {
+ public:
+  // Starts from the funds the file keeps.
+  static Result<RecordKeys> for_kept_funds(db::Connection& conn);
+
+  // Whether the keys of a row just written name rows written before it; when they do and the row
+  // was stored (`stored`: its statement changed a row), its own id is taken as a parent's.
+  bool admit(const HouseholdRow& row, bool stored);
+  bool admit(const MemberRow& row, bool stored);
+  bool admit(const FundRow& row, bool stored);
+  bool admit(const PledgeRow& row, bool stored);
+  bool admit(const ContributionRow& row, bool stored);
+  bool admit(const AuditRow& row, bool stored);
+
+ private:
+  KeySet households_;
+  KeySet members_;
+  KeySet funds_;
+  KeySet pledges_;
+  KeySet contributions_;
+};
+
+}  // namespace awf::backup
