@@ -33,7 +33,7 @@ void expect_first_load_works(TestApp& app) {
       {"list_funds", json::object()},
       {"financial_summary", {{"from_date", "0000-01-01"}, {"to_date", "9999-12-31"}}},
   };
-  auto members = app.raw_db().prepare("SELECT id FROM members ORDER BY id");
+  auto members = app.raw_db().prepare("SELECT id FROM members ORDER BY rowid");
   ASSERT_TRUE(members) << members.error();
   while (*members->step()) requests.push_back({"member_statement", {{"member_id", *members->text(0)}, {"year", 2026}}});
   for (const auto& [command, args] : requests) {
@@ -293,6 +293,8 @@ TEST(TotalsCheck, NoSequenceOfCommandsOverflowsAReport) {
 
   std::mt19937 random(20261216);
   const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  // Rows are picked in the order they went in, not by their random ids, so that every run takes
+  // the same sequence and reaches the limits the same way.
   const auto pick = [&](const std::string& sql) -> std::string {
     std::vector<std::string> ids;
     auto stmt = app.raw_db().prepare(sql);
@@ -307,17 +309,17 @@ TEST(TotalsCheck, NoSequenceOfCommandsOverflowsAReport) {
     json args;
     if (kind <= 3) {
       command = "record_contribution";
-      args = gift(pick("SELECT id FROM members ORDER BY id"), amounts[below(5)]);
-      if (kind == 3) args["pledge_id"] = pick("SELECT id FROM pledges ORDER BY id");
+      args = gift(pick("SELECT id FROM members ORDER BY rowid"), amounts[below(5)]);
+      if (kind == 3) args["pledge_id"] = pick("SELECT id FROM pledges ORDER BY rowid");
     } else if (kind <= 6) {
       command = "correct_contribution";
-      args = {{"id", pick("SELECT id FROM contributions ORDER BY id")},
+      args = {{"id", pick("SELECT id FROM contributions ORDER BY rowid")},
               {"amount_cents", amounts[below(5)]},
               {"gift_date", "2026-03-01"},
               {"fund_id", "fund_missions"}};
     } else if (kind == 7) {
       command = "void_contribution";
-      args = {{"id", pick("SELECT id FROM contributions WHERE status = 'POSTED' ORDER BY id")},
+      args = {{"id", pick("SELECT id FROM contributions WHERE status = 'POSTED' ORDER BY rowid")},
               {"reason", "wrong gift"}};
     } else if (kind == 8) {
       command = "import_backup";
