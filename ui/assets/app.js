@@ -354,11 +354,25 @@ function fundOptions(funds) {
 }
 
 // A modal prompt with a masked entry (window.prompt cannot hide what is typed).
-// Resolves with the entry, or null when cancelled.
+// Resolves with the entry, or null when cancelled. It is modal by its own means: a cover over
+// the page takes the clicks, and the focus is kept in the prompt. A dialog shown modal by the
+// engine makes the rest of the page inert, and opening and closing it restyles every element
+// (a church's ten thousand member options with them); the command asked for need not wait
+// behind that.
 function maskedPrompt(title) {
   return new Promise((resolve) => {
     const input = el("input", { type: "password", name: "secret", autocomplete: "off" });
-    const dialog = el("dialog", { class: "masked-prompt" });
+    const cover = el("div", { class: "masked-prompt-cover" });
+    const dialog = el("dialog", { class: "masked-prompt", "aria-modal": "true" });
+    const stop = new AbortController();
+    const answer = (entry) => {
+      if (stop.signal.aborted) return;
+      stop.abort();
+      resolve(entry);
+      dialog.close();
+      dialog.remove();
+      cover.remove();
+    };
     const form = el(
       "form",
       { method: "dialog" },
@@ -368,17 +382,39 @@ function maskedPrompt(title) {
         {},
         el("button", { type: "submit", value: "ok" }, "OK"),
         " ",
-        el("button", { type: "button", onclick: () => dialog.close("cancel") }, "Cancel"),
+        el("button", { type: "button", onclick: () => answer(null) }, "Cancel"),
       ),
     );
-    dialog.append(form);
-    dialog.addEventListener("close", () => {
-      const entry = dialog.returnValue === "ok" ? input.value : null;
-      dialog.remove();
-      resolve(entry);
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      answer(input.value);
     });
-    document.body.append(dialog);
-    dialog.showModal();
+    dialog.append(form);
+    dialog.addEventListener("close", () => answer(null));
+    dialog.addEventListener("keydown", (event) => {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        answer(null);
+      } else if (event.key === "Tab") {
+        // Tab and Shift+Tab go round the prompt's own controls.
+        const controls = [...dialog.querySelectorAll("input, button")];
+        const at = controls.indexOf(document.activeElement);
+        const next = (at + (event.shiftKey ? controls.length - 1 : 1)) % controls.length;
+        event.preventDefault();
+        controls[at < 0 ? 0 : next].focus();
+      }
+    });
+    // Focus that leaves the prompt (a click on the cover, the window given the focus again)
+    // comes back to its entry.
+    document.addEventListener(
+      "focusin",
+      (event) => {
+        if (!dialog.contains(event.target)) input.focus();
+      },
+      { signal: stop.signal },
+    );
+    document.body.append(cover, dialog);
+    dialog.show();
     input.focus();
   });
 }
@@ -659,63 +695,123 @@ async function drawGiving(panel, current) {
   const openPledges = balances.filter((p) => p.outstanding_cents > 0);
   const canChange = held.bootstrap.session_unlocked === true;
 
+  // A Giving panel already shown keeps its banner, as it keeps its cards (below).
+  const givingShown = givingDrawn.card !== null && givingDrawn.card.parentNode === panel;
   const parts = [];
   if (!canChange) {
     parts.push(
-      el(
-        "div",
-        { class: "banner warn" },
-        "The session is locked. Unlock with your admin PIN before recording gifts or making changes.",
-      ),
+      (givingShown && panel.querySelector(":scope > .banner.warn")) ||
+        el(
+          "div",
+          { class: "banner warn" },
+          "The session is locked. Unlock with your admin PIN before recording gifts or making changes.",
+        ),
     );
   }
   const record = recordOfferingCard(panel, canChange, openPledges);
   parts.push(record.card);
 
-  const rows = held.gifts.map((g) => [
-    oneLine(g.gift_date),
-    isolated(g.member_name),
-    isolated(g.fund_name),
-    money(g.amount_cents),
-    oneLine(g.status),
-    g.status === "POSTED" && canChange
-      ? [
-          el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
-          " ",
-          el("button", { type: "button", onclick: () => onVoid(g.id) }, "Void"),
-        ]
-      : "",
-  ]);
-  parts.push(
-    el(
-      "div",
-      { class: "card" },
-      el("h2", {}, "History"),
-      table(["Date", "Member", "Fund", "Amount", "Status", ""], rows, "history"),
-    ),
-  );
+  const history = historyCard(panel, canChange);
+  parts.push(history);
   if (record.card.parentNode === panel) {
-    // The kept card stays in the document: taken out and put back, its select would be laid out
-    // again, option by option.
-    for (const child of [...panel.children]) if (child !== record.card) child.remove();
-    const at = parts.indexOf(record.card);
-    record.card.before(...parts.slice(0, at));
-    record.card.after(...parts.slice(at + 1));
+    // The kept cards stay in the document: taken out and put back, the member select would be
+    // laid out again, option by option, and every row of the history.
+    placeInOrder(panel, parts);
   } else {
     panel.replaceChildren(...parts);
   }
   givingPlaced = panelTicket;
 
-  if ("error" in funds) throw funds.error;
-  record.fundSelect.replaceChildren(...fundOptions(funds.list));
+  if ("error" in funds) {
+    record.fundSelect.replaceChildren();
+    throw funds.error;
+  }
+  setOptions(record.fundSelect, fundOptionList(funds.list));
+}
+
+// The "History" card: the one in the panel is kept, and in it the row of each gift that is shown
+// as before; only new and changed rows are made and put in place.
+const historyDrawn = { card: null, body: null, rows: new Map() };
+
+function historyCard(panel, canChange) {
+  const rowKey = (g) => JSON.stringify([g.id, g.gift_date, g.member_name, g.fund_name, g.amount_cents, g.status, canChange]);
+  const makeRow = (g) =>
+    el(
+      "tr",
+      {},
+      [
+        oneLine(g.gift_date),
+        isolated(g.member_name),
+        isolated(g.fund_name),
+        money(g.amount_cents),
+        oneLine(g.status),
+        g.status === "POSTED" && canChange
+          ? [
+              el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
+              " ",
+              el("button", { type: "button", onclick: () => onVoid(g.id) }, "Void"),
+            ]
+          : "",
+      ].map((c) => el("td", {}, c)),
+    );
+  const kept = historyDrawn.card && historyDrawn.card.parentNode === panel;
+  if (!kept) {
+    historyDrawn.body = el("tbody");
+    historyDrawn.card = el(
+      "div",
+      { class: "card" },
+      el("h2", {}, "History"),
+      el(
+        "table",
+        { class: "history" },
+        el("thead", {}, el("tr", {}, ["Date", "Member", "Fund", "Amount", "Status", ""].map((h) => el("th", {}, h)))),
+        historyDrawn.body,
+      ),
+    );
+    historyDrawn.rows = new Map();
+  }
+  const rows = new Map();
+  const wanted = held.gifts.map((g) => {
+    const key = rowKey(g);
+    const row = (!rows.has(key) && historyDrawn.rows.get(key)) || makeRow(g);
+    if (!rows.has(key)) rows.set(key, row);
+    return row;
+  });
+  placeInOrder(historyDrawn.body, wanted);
+  historyDrawn.rows = rows;
+  return historyDrawn.card;
+}
+
+// Makes `parent`'s children exactly `wanted`, in order, moving as few as it can: a node kept in
+// place is not laid out again.
+function placeInOrder(parent, wanted) {
+  const keep = new Set(wanted);
+  for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
+  let at = parent.firstElementChild;
+  for (const node of wanted) {
+    if (node === at) at = at.nextElementSibling;
+    else parent.insertBefore(node, at);
+  }
+}
+
+// Options as [value, text] pairs.
+function fundOptionList(funds) {
+  return funds.map((f) => [f.id, f.name]);
+}
+
+// Gives `select` exactly these options, the first one chosen, as a new select would have them;
+// options that are already the same stay, so the select is not measured again.
+function setOptions(select, list) {
+  const shown = select.options;
+  const same = shown.length === list.length && list.every(([value, text], i) => shown[i].value === value && shown[i].textContent === text);
+  if (!same) select.replaceChildren(...list.map(([value, text]) => el("option", { value }, text)));
+  else if (select.selectedIndex !== 0) select.selectedIndex = 0;
 }
 
 function pledgeChoices(openPledges) {
   return [
-    el("option", { value: "" }, "— none —"),
-    ...openPledges.map((p) =>
-      el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
-    ),
+    ["", "— none —"],
+    ...openPledges.map((p) => [p.pledge_id, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`]),
   ];
 }
 
@@ -733,12 +829,10 @@ function recordOfferingCard(panel, canChange, openPledges) {
     for (const input of form.querySelectorAll("input")) input.value = input.defaultValue;
     // Not form.reset(): WebKit then measures each of a church's ten thousand options again.
     if (form.elements.member.selectedIndex !== 0) form.elements.member.selectedIndex = 0;
-    form.elements.pledge.replaceChildren(...pledgeChoices(openPledges));
+    setOptions(form.elements.pledge, pledgeChoices(openPledges));
     form.querySelector('button[type="submit"]').disabled = !canChange;
-    const fundSelect = form.elements.fund;
-    fundSelect.replaceChildren();
     givingDrawn.members = held.members;
-    return { card: shown, fundSelect };
+    return { card: shown, fundSelect: form.elements.fund };
   }
 
   const fundSelect = el("select", { id: "fund-select", name: "fund" });
@@ -750,6 +844,8 @@ function recordOfferingCard(panel, canChange, openPledges) {
     return { card, fundSelect };
   }
   const memberSelect = el("select", { name: "member" }, memberOptions());
+  const pledgeSelect = el("select", { name: "pledge" });
+  setOptions(pledgeSelect, pledgeChoices(openPledges));
   // Required only once the options are in: WebKit checks a required select's validity again for
   // every option put in, which takes seconds with a church's ten thousand members.
   memberSelect.required = true;
@@ -758,7 +854,7 @@ function recordOfferingCard(panel, canChange, openPledges) {
     { id: "give-form" },
     field("Member", memberSelect),
     field("Fund", fundSelect),
-    field("Apply to pledge (optional)", el("select", { name: "pledge" }, pledgeChoices(openPledges))),
+    field("Apply to pledge (optional)", pledgeSelect),
     field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
     field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
     field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
