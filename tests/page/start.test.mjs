@@ -174,6 +174,31 @@ test("unlock through the masked prompt, lock again; cancelled or empty entries s
       assert.deepEqual(app.callsSince(n), []);
     }
 
+    // While the prompt is open the page behind it takes no click, Tab and Shift+Tab go round the
+    // prompt's own controls, and Escape cancels it.
+    {
+      const n = app.calls.length;
+      await unlock.click();
+      const prompt = page.locator("dialog.masked-prompt[open]");
+      await prompt.waitFor();
+      const focused = () => page.evaluate(() => document.activeElement.textContent || document.activeElement.name);
+      assert.equal(await focused(), "secret");
+      await page.mouse.click(5, 5);
+      await page.locator('nav.tabs button[data-tab="people"]').click({ force: true });
+      assert.equal(await page.locator("nav.tabs button.active").textContent(), "Giving");
+      assert.equal(await focused(), "secret");
+      const round = [];
+      for (const key of ["Tab", "Tab", "Tab", "Shift+Tab"]) {
+        await page.keyboard.press(key);
+        round.push(await focused());
+      }
+      assert.deepEqual(round, ["OK", "Cancel", "secret", "Cancel"]);
+      await page.keyboard.press("Escape");
+      await page.locator("dialog").waitFor({ state: "detached" });
+      await app.idle();
+      assert.deepEqual(app.callsSince(n), []);
+    }
+
     let n = app.calls.length;
     app.answers.push(true);
     await unlock.click();

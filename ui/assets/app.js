@@ -362,7 +362,8 @@ function fundOptions(funds) {
 function maskedPrompt(title) {
   return new Promise((resolve) => {
     const input = el("input", { type: "password", name: "secret", autocomplete: "off" });
-    const cover = el("div", { class: "masked-prompt-cover" });
+    // A press on the cover neither reaches the page nor takes the focus from the prompt.
+    const cover = el("div", { class: "masked-prompt-cover", onmousedown: (event) => event.preventDefault() });
     const dialog = el("dialog", { class: "masked-prompt", "aria-modal": "true" });
     const stop = new AbortController();
     const answer = (entry) => {
@@ -730,11 +731,20 @@ async function drawGiving(panel, current) {
 }
 
 // The "History" card: the one in the panel is kept, and in it the row of each gift that is shown
-// as before; only new and changed rows are made and put in place.
-const historyDrawn = { card: null, body: null, rows: new Map() };
+// as before; only new and changed rows are made and put in place, and a kept row whose gift can
+// now be changed (or no longer) has its buttons put in (or taken out).
+const historyDrawn = { card: null, body: null, rows: new Map(), changeable: new WeakMap() };
 
 function historyCard(panel, canChange) {
-  const rowKey = (g) => JSON.stringify([g.id, g.gift_date, g.member_name, g.fund_name, g.amount_cents, g.status, canChange]);
+  const rowKey = (g) => JSON.stringify([g.id, g.gift_date, g.member_name, g.fund_name, g.amount_cents, g.status]);
+  const actions = (g) =>
+    g.status === "POSTED" && canChange
+      ? [
+          el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
+          " ",
+          el("button", { type: "button", onclick: () => onVoid(g.id) }, "Void"),
+        ]
+      : [];
   const makeRow = (g) =>
     el(
       "tr",
@@ -745,13 +755,7 @@ function historyCard(panel, canChange) {
         isolated(g.fund_name),
         money(g.amount_cents),
         oneLine(g.status),
-        g.status === "POSTED" && canChange
-          ? [
-              el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
-              " ",
-              el("button", { type: "button", onclick: () => onVoid(g.id) }, "Void"),
-            ]
-          : "",
+        actions(g),
       ].map((c) => el("td", {}, c)),
     );
   const kept = historyDrawn.card && historyDrawn.card.parentNode === panel;
@@ -773,7 +777,10 @@ function historyCard(panel, canChange) {
   const rows = new Map();
   const wanted = held.gifts.map((g) => {
     const key = rowKey(g);
-    const row = (!rows.has(key) && historyDrawn.rows.get(key)) || makeRow(g);
+    let row = rows.has(key) ? null : historyDrawn.rows.get(key);
+    if (!row) row = makeRow(g);
+    else if (historyDrawn.changeable.get(row) !== canChange) row.lastElementChild.replaceChildren(...actions(g));
+    historyDrawn.changeable.set(row, canChange);
     if (!rows.has(key)) rows.set(key, row);
     return row;
   });
