@@ -261,7 +261,9 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
     if (!shows_embedded_page(bridge->view_)) return rejection_envelope(kOwnPageOnly);
     if (!jsc_value_is_string(message)) return rejection_envelope(kNotJson);
     g_autofree char* message_json = jsc_value_to_string(message);
-    if (message_json != nullptr && std::strlen(message_json) <= kComparedRequestBytes) request = message_json;
+    if (message_json != nullptr && strnlen(message_json, kComparedRequestBytes + 1) <= kComparedRequestBytes) {
+      request = message_json;
+    }
     // Freed once the request has been read from it, so a backup's text is not held twice
     // while its command runs.
     return bridge->answer(message_json != nullptr ? message_json : "",
