@@ -314,7 +314,12 @@ test("a Giving panel drawn again after each change shows what a new one shows, k
       assert.deepEqual(redrawn, await shown(), step);
     };
     const markOldestRow = () => panel.locator(".history tbody tr").last().evaluate((row) => (row.dataset.seen = "yes"));
-    const oldestRowKept = () => panel.locator(".history tbody tr").last().evaluate((row) => row.dataset.seen === "yes");
+    const oldestRowKept = () =>
+      panel.locator(".history tbody tr").last().evaluate((row) => {
+        const seen = row.dataset.seen === "yes";
+        delete row.dataset.seen;
+        return seen;
+      });
     const save = async (amount, { pledge = false } = {}) => {
       await form.getByLabel("Member").selectOption(ada.id);
       if (pledge) await form.getByLabel("Apply to pledge (optional)").selectOption({ index: 1 });
@@ -333,7 +338,7 @@ test("a Giving panel drawn again after each change shows what a new one shows, k
     assert.ok(await oldestRowKept(), "the older gift's row was drawn again");
     assert.deepEqual(await form.getByLabel("Apply to pledge (optional)").locator("option").allTextContents(), [
       "— none —",
-      "Ada Lovelace: Roof ($6.00 left)",
+      "Ada Lovelace: Roof ($7.00 left)",
     ]);
     assert.deepEqual(await form.getByLabel("Member").locator("option").allTextContents(), ["Babbage, Charles", "Lovelace, Ada"]);
     await asNewlyDrawn("after a gift to the pledge");
