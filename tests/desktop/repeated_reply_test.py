@@ -29,6 +29,11 @@ const members = async () => {
   const value = await bridge.invoke("list_members");
   return { value, fetches: fetched.length - before };
 };
+// The page's own first calls are over once its Giving panel has its funds.
+await new Promise((resolve) => {
+  const look = () => (document.querySelector("#fund-select option") ? resolve() : setTimeout(look, 20));
+  look();
+});
 try {
   await bridge.invoke("unlock_session", { admin_pin: "%s" });
   await add("Yan");
