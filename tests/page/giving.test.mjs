@@ -282,7 +282,7 @@ test("the Giving form after an unlock and after a save: entries set back, Save e
   }
 });
 
-test("a Giving panel drawn again after each change shows what a new one shows, keeping the rows that did not change", LIMIT, async (t) => {
+test("a Giving panel drawn again after each change or tab switch shows what a new page shows, keeping the rows that did not change", LIMIT, async (t) => {
   const app = await openApp();
   try {
     const { host, page } = app;
@@ -305,12 +305,10 @@ test("a Giving panel drawn again after each change shows what a new one shows, k
         html: node.innerHTML,
         values: [...node.querySelectorAll("input, select")].map((field) => [field.name, field.value]),
       }));
+    // Compared with the page loaded anew, which draws everything from nothing.
     const asNewlyDrawn = async (step) => {
       const redrawn = await shown();
-      await page.locator('nav.tabs button[data-tab="people"]').click();
-      await app.idle();
-      await page.locator('nav.tabs button[data-tab="giving"]').click();
-      await app.idle();
+      await load(app);
       assert.deepEqual(redrawn, await shown(), step);
     };
     const markOldestRow = () => panel.locator(".history tbody tr").last().evaluate((row) => (row.dataset.seen = "yes"));
@@ -350,15 +348,48 @@ test("a Giving panel drawn again after each change shows what a new one shows, k
     assert.equal((await rows(panel.locator(".history")))[0][4], "VOIDED");
     await asNewlyDrawn("after a void");
 
-    // A new member changes the member choices.
+    // Back from another tab, the panel is drawn from its calls again, with what changed meanwhile.
+    await markOldestRow();
+    await tab(app, "reports");
+    await tab(app, "giving");
+    assert.ok(await oldestRowKept(), "the older gift's row was drawn again after a tab switch");
+    await asNewlyDrawn("after a tab switch");
+    await tab(app, "pledges");
+    const pledgeForm = page.locator("#pledge-form");
+    await pledgeForm.getByLabel("Label").fill("Organ");
+    await pledgeForm.getByLabel("Target ($)").fill("50");
+    await app.act([], () => pledgeForm.getByRole("button", { name: "Save pledge" }).click());
+    await tab(app, "giving");
+    assert.ok(
+      (await form.getByLabel("Apply to pledge (optional)").locator("option").allTextContents()).includes(
+        "Charles Babbage: Organ ($50.00 left)",
+      ),
+    );
+    await asNewlyDrawn("after a pledge saved on the Pledges tab");
+
+    // A new member changes the member choices. While People is shown, nothing of the Giving
+    // panel can be seen, reached by Tab or found by its role.
     await tab(app, "people");
     await addMemberThroughPage(app, "Grace", "Hopper");
+    assert.equal(await page.locator("#give-form").isVisible(), false);
+    assert.equal(await page.getByRole("combobox").count(), 0);
+    assert.equal(await page.getByRole("button", { name: /^(Save offering|Correct|Void)$/ }).count(), 0);
+    await page.locator("#lock-btn").focus();
+    for (let i = 0; i < 16; i++) {
+      await page.keyboard.press("Tab");
+      const hidden = await page.evaluate(() => {
+        const at = document.activeElement;
+        return at.closest("#give-form") !== null || /^(Correct|Void)$/.test(at.textContent);
+      });
+      assert.equal(hidden, false, `Tab ${i + 1} reached the Giving panel`);
+    }
     await tab(app, "giving");
     assert.deepEqual(await form.getByLabel("Member").locator("option").allTextContents(), [
       "Babbage, Charles",
       "Hopper, Grace",
       "Lovelace, Ada",
     ]);
+    await asNewlyDrawn("after a member added on the People tab");
 
     await app.act([], () => page.locator("#lock-btn").click());
     assert.equal(await panel.getByRole("button", { name: /^(Correct|Void)$/ }).count(), 0);

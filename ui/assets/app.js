@@ -615,6 +615,48 @@ function drawMain() {
   root.replaceChildren(el("div", { class: "shell" }, header, tabs, el("section", { id: "panel" })));
 }
 
+// The section the Giving panel is drawn in. While another tab is shown it stays in the document,
+// its cards kept as they were laid out: taken out and put back, WebKit would measure each of a
+// church's ten thousand member options again when it is shown, and hidden by a property that its
+// contents inherit (visibility, inert, content-visibility) it would restyle every one of them,
+// both when hidden and when shown. So it is hidden by its own box only (see .kept-panel), out of
+// the accessibility tree, its controls out of the Tab order.
+let givingSection = null;
+
+function keepHidden(section, hidden) {
+  section.classList.toggle("kept-panel", hidden);
+  if (hidden) section.setAttribute("aria-hidden", "true");
+  else section.removeAttribute("aria-hidden");
+  // None of the page's controls has a tab index of its own.
+  for (const control of section.querySelectorAll("input, select, button")) {
+    if (hidden) control.tabIndex = -1;
+    else control.removeAttribute("tabindex");
+  }
+}
+
+// The panel element that `key`'s panel is put in now, the one shown: Giving is drawn again into
+// its own section, which becomes the panel again; another tab hides the Giving section and is
+// drawn into a section of its own after it.
+function panelFor(key) {
+  const panel = document.getElementById("panel");
+  if (givingSection && !givingSection.isConnected) givingSection = null;
+  if (key === "giving") {
+    if (givingSection && givingSection !== panel) {
+      panel.remove();
+      keepHidden(givingSection, false);
+      givingSection.id = "panel";
+    }
+    givingSection = document.getElementById("panel");
+    return givingSection;
+  }
+  if (panel !== givingSection) return panel;
+  panel.removeAttribute("id");
+  keepHidden(panel, true);
+  const other = el("section", { id: "panel" });
+  panel.after(other);
+  return other;
+}
+
 function onUnlock() {
   act("session", async () => {
     const pin = await maskedPrompt("Admin PIN");
@@ -666,10 +708,10 @@ async function drawPanel(key, { afterReload = false } = {}) {
   const panel = document.getElementById("panel");
   if (!panel) return;
   try {
-    await PANELS[key](panel, current);
+    await PANELS[key](() => panelFor(key), current);
   } catch (error) {
     if (!current()) return;
-    if (afterReload && givingPlaced !== ticket) panel.replaceChildren();
+    if (afterReload && givingPlaced !== ticket) document.getElementById("panel").replaceChildren();
     window.alert(errorText(error));
   }
 }
@@ -683,7 +725,7 @@ async function afterChange(key) {
 
 // ---- Giving ----
 
-async function drawGiving(panel, current) {
+async function drawGiving(place, current) {
   const balances = await api.pledgeBalances();
   if (!current()) return;
   // The funds are asked for next and taken in before the panel is drawn, so that the panel and
@@ -693,6 +735,7 @@ async function drawGiving(panel, current) {
     (error) => ({ error }),
   );
   if (!current()) return;
+  const panel = place();
   const openPledges = balances.filter((p) => p.outstanding_cents > 0);
   const canChange = held.bootstrap.session_unlocked === true;
 
@@ -916,7 +959,8 @@ function onCorrect(id) {
 
 // ---- People ----
 
-async function drawPeople(panel) {
+async function drawPeople(place) {
+  const panel = place();
   const form = el(
     "form",
     { id: "member-form" },
@@ -979,10 +1023,11 @@ function onEditName(member) {
 
 // ---- Pledges ----
 
-async function drawPledges(panel, current) {
+async function drawPledges(place, current) {
   const balances = await api.pledgeBalances();
   const funds = await api.listFunds();
   if (!current()) return;
+  const panel = place();
   const form = el(
     "form",
     { id: "pledge-form" },
@@ -1025,12 +1070,13 @@ async function drawPledges(panel, current) {
 
 // ---- Reports ----
 
-async function drawReports(panel, current) {
+async function drawReports(place, current) {
   const year = thisYear();
   const summary = await api.financialSummary(`${year}-01-01`, `${year}-12-31`);
   const statement = held.members.length > 0 ? await api.memberStatement(held.members[0].id, year) : null;
   const audit = await api.listContributionAudit(30);
   if (!current()) return;
+  const panel = place();
 
   const parts = [
     el(
@@ -1100,7 +1146,8 @@ function fileInput(id, onFile) {
   return input;
 }
 
-async function drawBackup(panel) {
+async function drawBackup(place) {
+  const panel = place();
   const preview = el("pre", { id: "online-preview", class: "muted" });
   panel.replaceChildren(
     el(
