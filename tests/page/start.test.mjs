@@ -209,10 +209,17 @@ test("unlock through the masked prompt, lock again; cancelled or empty entries s
     assert.ok(app.dialogs.at(-1).message.length > 0);
     assert.equal((await app.host.call("get_bootstrap_state")).session_unlocked, false);
 
+    // The prompt stays until the page is drawn for the unlocked session, the Giving panel's last
+    // call answered.
     n = app.calls.length;
     await unlock.click();
+    const release = app.hold("list_funds");
     await app.masked("Admin PIN", PIN);
+    await page.locator("#lock-btn").waitFor();
+    assert.equal(await page.locator("dialog.masked-prompt[open]").count(), 1);
+    release();
     await app.idle();
+    await page.locator("dialog").waitFor({ state: "detached" });
     assert.deepEqual(app.calls[n], { command: "unlock_session", args: { admin_pin: PIN } });
     assert.equal(await page.locator("header.top p.muted").first().textContent(), "Local SQLite · Unlocked");
     assert.equal((await app.host.call("get_bootstrap_state")).session_unlocked, true);

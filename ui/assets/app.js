@@ -354,25 +354,43 @@ function fundOptions(funds) {
 }
 
 // A modal prompt with a masked entry (window.prompt cannot hide what is typed).
-// Resolves with the entry, or null when cancelled. It is modal by its own means: a cover over
-// the page takes the clicks, and the focus is kept in the prompt. A dialog shown modal by the
-// engine makes the rest of the page inert, and opening and closing it restyles every element
-// (a church's ten thousand member options with them); the command asked for need not wait
-// behind that.
-function maskedPrompt(title) {
-  return new Promise((resolve) => {
+// Resolves with the entry, or null when cancelled; given `whileShown`, it runs that with the
+// entry (or null) first, the prompt still shown, and resolves or rejects as that does once the
+// prompt is gone: the page redrawn after it then replaces the prompt in one repaint, rather than
+// being painted once without the prompt and again when drawn. It is modal by its own means: a
+// cover over the page takes the clicks, and the focus is kept in the prompt. A dialog shown modal
+// by the engine makes the rest of the page inert, and opening and closing it restyles every
+// element (a church's ten thousand member options with them); the command asked for need not
+// wait behind that.
+function maskedPrompt(title, whileShown = (entry) => entry) {
+  return new Promise((resolve, reject) => {
     const input = el("input", { type: "password", name: "secret", autocomplete: "off" });
     // A press on the cover neither reaches the page nor takes the focus from the prompt.
     const cover = el("div", { class: "masked-prompt-cover", onmousedown: (event) => event.preventDefault() });
     const dialog = el("dialog", { class: "masked-prompt", "aria-modal": "true" });
     const stop = new AbortController();
+    let answered = false;
     const answer = (entry) => {
-      if (stop.signal.aborted) return;
-      stop.abort();
-      resolve(entry);
-      dialog.close();
-      dialog.remove();
-      cover.remove();
+      if (answered) return;
+      answered = true;
+      const close = () => {
+        stop.abort();
+        dialog.close();
+        dialog.remove();
+        cover.remove();
+      };
+      Promise.resolve()
+        .then(() => whileShown(entry))
+        .then(
+          (result) => {
+            close();
+            resolve(result);
+          },
+          (error) => {
+            close();
+            reject(error);
+          },
+        );
     };
     const form = el(
       "form",
@@ -659,10 +677,11 @@ function panelFor(key) {
 
 function onUnlock() {
   act("session", async () => {
-    const pin = await maskedPrompt("Admin PIN");
-    if (!pin) return;
-    await api.unlockSession(pin);
-    await afterSessionChange(true);
+    await maskedPrompt("Admin PIN", async (pin) => {
+      if (!pin) return;
+      await api.unlockSession(pin);
+      await afterSessionChange(true);
+    });
   });
 }
 
