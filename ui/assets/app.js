@@ -369,12 +369,17 @@ function maskedPrompt(title, whileShown = (entry) => entry) {
     const cover = el("div", { class: "masked-prompt-cover", onmousedown: (event) => event.preventDefault() });
     const dialog = el("dialog", { class: "masked-prompt", "aria-modal": "true" });
     const stop = new AbortController();
+    const before = document.activeElement;
     let answered = false;
     const answer = (entry) => {
       if (answered) return;
       answered = true;
       const close = () => {
         stop.abort();
+        // Closing puts the focus back where it was, unless that control was drawn anew while
+        // the prompt was shown (the Unlock button): then nothing is focused, and the next Tab
+        // starts from the top of the page.
+        if (!before.isConnected && dialog.contains(document.activeElement)) document.activeElement.blur();
         dialog.close();
         dialog.remove();
         cover.remove();
