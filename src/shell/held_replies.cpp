@@ -8,16 +8,25 @@ namespace {
 
 constexpr std::string_view kReplyFolder = "__reply/";
 
-void free_text(gpointer text) { std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); }
+using SharedText = std::shared_ptr<const std::string>;
+
+void free_shared(gpointer shared) { std::unique_ptr<SharedText> owned(static_cast<SharedText*>(shared)); }
 
 }  // namespace
 
-std::string HeldReplies::hold(std::string bytes, bool text) {
+std::string HeldReplies::hold(std::string bytes, bool text, std::string_view request) {
   const std::uint64_t number = next_++;
-  held_.insert_or_assign(number, std::move(bytes));
+  SharedText shared = std::make_shared<const std::string>(std::move(bytes));
+  std::string same;
+  if (!text && !request.empty()) {
+    bridge::PageReplyRepeats::Remembered remembered = repeats_.remember(request, number, std::move(shared));
+    shared = std::move(remembered.bytes);
+    if (remembered.same_as) same.append("=").append(std::to_string(*remembered.same_as));
+  }
+  held_.insert_or_assign(number, std::move(shared));
   while (held_.size() > kHeld) held_.erase(held_.begin());
   std::string path = "/";
-  path.append(kReplyFolder).append(std::to_string(number)).append(text ? ".txt" : ".json");
+  path.append(kReplyFolder).append(std::to_string(number)).append(text ? ".txt" : ".json").append(same);
   return path;
 }
 
@@ -30,10 +39,10 @@ GBytes* HeldReplies::take(std::string_view path) {
   if (error != std::errc() || (suffix != ".txt" && suffix != ".json")) return nullptr;
   const auto found = held_.find(number);
   if (found == held_.end()) return nullptr;
-  auto owned = std::make_unique<std::string>(std::move(found->second));
+  auto owned = std::make_unique<SharedText>(std::move(found->second));
   held_.erase(found);
-  std::string* bytes = owned.release();
-  return g_bytes_new_with_free_func(bytes->data(), bytes->size(), free_text, bytes);
+  const std::string& bytes = **owned;
+  return g_bytes_new_with_free_func(bytes.data(), bytes.size(), free_shared, owned.release());
 }
 
 bool HeldReplies::is_reply_path(std::string_view path) { return path.starts_with(kReplyFolder); }

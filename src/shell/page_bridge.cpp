@@ -1,5 +1,6 @@
 #include "shell/page_bridge.hpp"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,12 +25,18 @@ constexpr const char* kPageOnly[] = {"app://localhost/*", nullptr};
 // is copied again on its way through the message channel.
 constexpr std::size_t kFetchedReplyBytes = 64 * 1024;
 
+// A request up to this size is remembered with its large reply, so that an equal reply to it
+// can travel as "the same as before" (see held_replies.hpp); a longer one carries a file's text
+// and is not asked twice.
+constexpr std::size_t kComparedRequestBytes = 4096;
+
 // Injected before any page script runs. Rejections carry the error text itself (a string),
 // never an Error object, so the page can show it unchanged. Both directions carry JSON text
 // rather than structured values: the message channel does not keep an object's key order, and
 // the page must see result keys in the order they were written. A large reply arrives as the
 // path to fetch it from instead ("/…" rather than "{…}"): a ".txt" path holds a string result's
-// own text, taken as it is (a leading byte order mark included), a ".json" path the envelope.
+// own text, taken as it is (a leading byte order mark included), a ".json" path the envelope,
+// and "=M" after it says that the envelope is the same as reply M's (see held_replies.hpp).
 // An argument given as a Blob (a chosen file) is sent as the body of a request to the app
 // scheme (see bridge/posted_request.hpp) and reaches the command as the file's text, which thus
 // never becomes a JavaScript string nor an escaped JSON text. download() saves a command's text
@@ -47,8 +54,22 @@ constexpr const char* kInvokeScript = R"JS((() => {
     return decoder.decode(await response.arrayBuffer());
   };
   const held = (reply) => reply.startsWith("/") && reply.endsWith(".txt");
+  // The latest envelopes fetched, by reply number. A reply "/…/N.json=M" is equal to reply M:
+  // M's text, while it is known, is parsed again (so each caller has a value of its own) instead
+  // of fetching N.
+  const known = new Map();
+  const envelopeText = async (reply) => {
+    if (!reply.startsWith("/")) return reply;
+    const [path, same] = reply.split("=");
+    const number = path.slice(path.lastIndexOf("/") + 1, path.lastIndexOf("."));
+    const text = (same !== undefined && known.get(same)) || (await fetched(path));
+    known.delete(same);
+    known.set(number, text);
+    while (known.size > 4) known.delete(known.keys().next().value);
+    return text;
+  };
   const result = async (reply) => {
-    const envelope = JSON.parse(reply.startsWith("/") ? await fetched(reply) : reply);
+    const envelope = JSON.parse(await envelopeText(reply));
     if ("error" in envelope) throw envelope.error;
     return envelope.ok;
   };
@@ -223,22 +244,26 @@ gboolean PageBridge::on_save_message(WebKitUserContentManager*, JSCValue* messag
   return TRUE;
 }
 
-std::string PageBridge::reply_text(std::string envelope) {
+std::string PageBridge::reply_text(std::string envelope, std::string_view request) {
   if (envelope.size() < kFetchedReplyBytes) return envelope;
   if (std::optional<std::string> text = bridge::ok_string_text(envelope)) {
     std::string().swap(envelope);
     return replies_->hold(*std::move(text), true);
   }
-  return replies_->hold(std::move(envelope), false);
+  return replies_->hold(std::move(envelope), false, request);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
   auto* bridge = static_cast<PageBridge*>(self);
+  std::string request;
   std::string envelope = envelope_of([&] {
     if (!shows_embedded_page(bridge->view_)) return rejection_envelope(kOwnPageOnly);
     if (!jsc_value_is_string(message)) return rejection_envelope(kNotJson);
     g_autofree char* message_json = jsc_value_to_string(message);
+    if (message_json != nullptr && strnlen(message_json, kComparedRequestBytes + 1) <= kComparedRequestBytes) {
+      request = message_json;
+    }
     // Freed once the request has been read from it, so a backup's text is not held twice
     // while its command runs.
     return bridge->answer(message_json != nullptr ? message_json : "",
@@ -246,7 +271,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   });
   std::string sent;
   try {
-    sent = bridge->reply_text(std::move(envelope));
+    sent = bridge->reply_text(std::move(envelope), request);
   } catch (...) {
     sent = kNotAnswered;
   }

@@ -43,8 +43,9 @@ class PageBridge {
   std::string answer_posted(WebKitURISchemeRequest* request);
 
  private:
-  // What the page is sent for `envelope`: the envelope itself, or the path it fetches it from.
-  std::string reply_text(std::string envelope);
+  // What the page is sent for `envelope`, the reply to `request` (its text, or empty when it is
+  // not to be compared): the envelope itself, or the path it fetches it from.
+  std::string reply_text(std::string envelope, std::string_view request);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   // A download request: the name to suggest, a line feed, then the request; its text result is
   // offered in the save dialog, and the page is answered {"ok":null} once the dialog is up.

@@ -282,6 +282,123 @@ test("the Giving form after an unlock and after a save: entries set back, Save e
   }
 });
 
+test("a Giving panel drawn again after each change or tab switch shows what a new page shows, keeping the rows that did not change", LIMIT, async (t) => {
+  const app = await openApp();
+  try {
+    const { host, page } = app;
+    await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
+    await host.call("unlock_session", { admin_pin: "123456" });
+    for (const [first, last] of [["Ada", "Lovelace"], ["Charles", "Babbage"]]) {
+      await host.call("create_member", { first_name: first, last_name: last });
+    }
+    const ada = (await host.call("list_members")).find((m) => m.first_name === "Ada");
+    await host.call("create_pledge", { member_id: ada.id, fund_id: "fund_tithe", label: "Roof", target_cents: 900, start_date: "2020-01-01" });
+    await host.call("record_contribution", { member_id: ada.id, fund_id: "fund_tithe", amount_cents: 100, gift_date: "2020-02-02", method: "CASH" });
+    await host.call("lock_session");
+    await load(app);
+
+    const panel = page.locator("#panel");
+    const form = panel.locator("#give-form");
+    // The panel as the user meets it: its markup and the value of every field.
+    const shown = () =>
+      panel.evaluate((node) => ({
+        html: node.innerHTML,
+        values: [...node.querySelectorAll("input, select")].map((field) => [field.name, field.value]),
+      }));
+    // Compared with the page loaded anew, which draws everything from nothing.
+    const asNewlyDrawn = async (step) => {
+      const redrawn = await shown();
+      await load(app);
+      assert.deepEqual(redrawn, await shown(), step);
+    };
+    const markOldestRow = () => panel.locator(".history tbody tr").last().evaluate((row) => (row.dataset.seen = "yes"));
+    const oldestRowKept = () =>
+      panel.locator(".history tbody tr").last().evaluate((row) => {
+        const seen = row.dataset.seen === "yes";
+        delete row.dataset.seen;
+        return seen;
+      });
+    const save = async (amount, { pledge = false } = {}) => {
+      await form.getByLabel("Member").selectOption(ada.id);
+      if (pledge) await form.getByLabel("Apply to pledge (optional)").selectOption({ index: 1 });
+      await form.getByLabel("Amount ($)").fill(amount);
+      assert.deepEqual(await app.act([], () => form.getByRole("button", { name: "Save offering" }).click()), []);
+    };
+
+    await page.locator("#unlock-btn").click();
+    await app.masked("Admin PIN", "123456");
+    await app.idle();
+    await asNewlyDrawn("after the unlock");
+
+    // A gift to the pledge changes its choice; one without leaves it; the older gift's row stays.
+    await markOldestRow();
+    await save("2", { pledge: true });
+    assert.ok(await oldestRowKept(), "the older gift's row was drawn again");
+    assert.deepEqual(await form.getByLabel("Apply to pledge (optional)").locator("option").allTextContents(), [
+      "— none —",
+      "Ada Lovelace: Roof ($7.00 left)",
+    ]);
+    assert.deepEqual(await form.getByLabel("Member").locator("option").allTextContents(), ["Babbage, Charles", "Lovelace, Ada"]);
+    await asNewlyDrawn("after a gift to the pledge");
+    await save("3");
+    await asNewlyDrawn("after a gift without a pledge");
+
+    // Voiding the newest gift changes its row only.
+    await app.act(["duplicate"], () => panel.locator(".history tbody tr").first().getByRole("button", { name: "Void" }).click());
+    assert.equal((await rows(panel.locator(".history")))[0][4], "VOIDED");
+    await asNewlyDrawn("after a void");
+
+    // Back from another tab, the panel is drawn from its calls again, with what changed meanwhile.
+    await markOldestRow();
+    await tab(app, "reports");
+    await tab(app, "giving");
+    assert.ok(await oldestRowKept(), "the older gift's row was drawn again after a tab switch");
+    await asNewlyDrawn("after a tab switch");
+    await tab(app, "pledges");
+    const pledgeForm = page.locator("#pledge-form");
+    await pledgeForm.getByLabel("Label").fill("Organ");
+    await pledgeForm.getByLabel("Target ($)").fill("50");
+    await app.act([], () => pledgeForm.getByRole("button", { name: "Save pledge" }).click());
+    await tab(app, "giving");
+    assert.ok(
+      (await form.getByLabel("Apply to pledge (optional)").locator("option").allTextContents()).includes(
+        "Charles Babbage: Organ ($50.00 left)",
+      ),
+    );
+    await asNewlyDrawn("after a pledge saved on the Pledges tab");
+
+    // A new member changes the member choices. While People is shown, nothing of the Giving
+    // panel can be seen, reached by Tab or found by its role.
+    await tab(app, "people");
+    await addMemberThroughPage(app, "Grace", "Hopper");
+    assert.equal(await page.locator("#give-form").isVisible(), false);
+    assert.equal(await page.getByRole("combobox").count(), 0);
+    assert.equal(await page.getByRole("button", { name: /^(Save offering|Correct|Void)$/ }).count(), 0);
+    await page.locator("#lock-btn").focus();
+    for (let i = 0; i < 16; i++) {
+      await page.keyboard.press("Tab");
+      const hidden = await page.evaluate(() => {
+        const at = document.activeElement;
+        return at.closest("#give-form") !== null || /^(Correct|Void)$/.test(at.textContent);
+      });
+      assert.equal(hidden, false, `Tab ${i + 1} reached the Giving panel`);
+    }
+    await tab(app, "giving");
+    assert.deepEqual(await form.getByLabel("Member").locator("option").allTextContents(), [
+      "Babbage, Charles",
+      "Hopper, Grace",
+      "Lovelace, Ada",
+    ]);
+    await asNewlyDrawn("after a member added on the People tab");
+
+    await app.act([], () => page.locator("#lock-btn").click());
+    assert.equal(await panel.getByRole("button", { name: /^(Correct|Void)$/ }).count(), 0);
+    await asNewlyDrawn("after the lock");
+  } finally {
+    await app.close();
+  }
+});
+
 test("a name edit keeps household, e-mail, phone and active; cancelled prompts send nothing", LIMIT, async (t) => {
   const app = await openApp();
   try {

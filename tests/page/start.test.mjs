@@ -174,6 +174,31 @@ test("unlock through the masked prompt, lock again; cancelled or empty entries s
       assert.deepEqual(app.callsSince(n), []);
     }
 
+    // While the prompt is open the page behind it takes no click, Tab and Shift+Tab go round the
+    // prompt's own controls, and Escape cancels it.
+    {
+      const n = app.calls.length;
+      await unlock.click();
+      const prompt = page.locator("dialog.masked-prompt[open]");
+      await prompt.waitFor();
+      const focused = () => page.evaluate(() => document.activeElement.textContent || document.activeElement.name);
+      assert.equal(await focused(), "secret");
+      await page.mouse.click(5, 5);
+      await page.locator('nav.tabs button[data-tab="people"]').click({ force: true });
+      assert.equal(await page.locator("nav.tabs button.active").textContent(), "Giving");
+      assert.equal(await focused(), "secret");
+      const round = [];
+      for (const key of ["Tab", "Tab", "Tab", "Shift+Tab"]) {
+        await page.keyboard.press(key);
+        round.push(await focused());
+      }
+      assert.deepEqual(round, ["OK", "Cancel", "secret", "Cancel"]);
+      await page.keyboard.press("Escape");
+      await page.locator("dialog").waitFor({ state: "detached" });
+      await app.idle();
+      assert.deepEqual(app.callsSince(n), []);
+    }
+
     let n = app.calls.length;
     app.answers.push(true);
     await unlock.click();
@@ -184,10 +209,17 @@ test("unlock through the masked prompt, lock again; cancelled or empty entries s
     assert.ok(app.dialogs.at(-1).message.length > 0);
     assert.equal((await app.host.call("get_bootstrap_state")).session_unlocked, false);
 
+    // The prompt stays until the page is drawn for the unlocked session, the Giving panel's last
+    // call answered.
     n = app.calls.length;
     await unlock.click();
+    const release = app.hold("list_funds");
     await app.masked("Admin PIN", PIN);
+    await page.locator("#lock-btn").waitFor();
+    assert.equal(await page.locator("dialog.masked-prompt[open]").count(), 1);
+    release();
     await app.idle();
+    await page.locator("dialog").waitFor({ state: "detached" });
     assert.deepEqual(app.calls[n], { command: "unlock_session", args: { admin_pin: PIN } });
     assert.equal(await page.locator("header.top p.muted").first().textContent(), "Local SQLite · Unlocked");
     assert.equal((await app.host.call("get_bootstrap_state")).session_unlocked, true);

@@ -354,11 +354,49 @@ function fundOptions(funds) {
 }
 
 // A modal prompt with a masked entry (window.prompt cannot hide what is typed).
-// Resolves with the entry, or null when cancelled.
-function maskedPrompt(title) {
-  return new Promise((resolve) => {
+// Resolves with the entry, or null when cancelled; given `whileShown`, it runs that with the
+// entry (or null) first, the prompt still shown, and resolves or rejects as that does once the
+// prompt is gone: the page redrawn after it then replaces the prompt in one repaint, rather than
+// being painted once without the prompt and again when drawn. It is modal by its own means: a
+// cover over the page takes the clicks, and the focus is kept in the prompt. A dialog shown modal
+// by the engine makes the rest of the page inert, and opening and closing it restyles every
+// element (a church's ten thousand member options with them); the command asked for need not
+// wait behind that.
+function maskedPrompt(title, whileShown = (entry) => entry) {
+  return new Promise((resolve, reject) => {
     const input = el("input", { type: "password", name: "secret", autocomplete: "off" });
-    const dialog = el("dialog", { class: "masked-prompt" });
+    // A press on the cover neither reaches the page nor takes the focus from the prompt.
+    const cover = el("div", { class: "masked-prompt-cover", onmousedown: (event) => event.preventDefault() });
+    const dialog = el("dialog", { class: "masked-prompt", "aria-modal": "true" });
+    const stop = new AbortController();
+    const before = document.activeElement;
+    let answered = false;
+    const answer = (entry) => {
+      if (answered) return;
+      answered = true;
+      const close = () => {
+        stop.abort();
+        // Closing puts the focus back where it was, unless that control was drawn anew while
+        // the prompt was shown (the Unlock button): then nothing is focused, and the next Tab
+        // starts from the top of the page.
+        if (!before.isConnected && dialog.contains(document.activeElement)) document.activeElement.blur();
+        dialog.close();
+        dialog.remove();
+        cover.remove();
+      };
+      Promise.resolve()
+        .then(() => whileShown(entry))
+        .then(
+          (result) => {
+            close();
+            resolve(result);
+          },
+          (error) => {
+            close();
+            reject(error);
+          },
+        );
+    };
     const form = el(
       "form",
       { method: "dialog" },
@@ -368,17 +406,39 @@ function maskedPrompt(title) {
         {},
         el("button", { type: "submit", value: "ok" }, "OK"),
         " ",
-        el("button", { type: "button", onclick: () => dialog.close("cancel") }, "Cancel"),
+        el("button", { type: "button", onclick: () => answer(null) }, "Cancel"),
       ),
     );
-    dialog.append(form);
-    dialog.addEventListener("close", () => {
-      const entry = dialog.returnValue === "ok" ? input.value : null;
-      dialog.remove();
-      resolve(entry);
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      answer(input.value);
     });
-    document.body.append(dialog);
-    dialog.showModal();
+    dialog.append(form);
+    dialog.addEventListener("close", () => answer(null));
+    dialog.addEventListener("keydown", (event) => {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        answer(null);
+      } else if (event.key === "Tab") {
+        // Tab and Shift+Tab go round the prompt's own controls.
+        const controls = [...dialog.querySelectorAll("input, button")];
+        const at = controls.indexOf(document.activeElement);
+        const next = (at + (event.shiftKey ? controls.length - 1 : 1)) % controls.length;
+        event.preventDefault();
+        controls[at < 0 ? 0 : next].focus();
+      }
+    });
+    // Focus that leaves the prompt (a click on the cover, the window given the focus again)
+    // comes back to its entry.
+    document.addEventListener(
+      "focusin",
+      (event) => {
+        if (!dialog.contains(event.target)) input.focus();
+      },
+      { signal: stop.signal },
+    );
+    document.body.append(cover, dialog);
+    dialog.show();
     input.focus();
   });
 }
@@ -578,12 +638,55 @@ function drawMain() {
   root.replaceChildren(el("div", { class: "shell" }, header, tabs, el("section", { id: "panel" })));
 }
 
+// The section the Giving panel is drawn in. While another tab is shown it stays in the document,
+// its cards kept as they were laid out: taken out and put back, WebKit would measure each of a
+// church's ten thousand member options again when it is shown, and hidden by a property that its
+// contents inherit (visibility, inert, content-visibility) it would restyle every one of them,
+// both when hidden and when shown. So it is hidden by its own box only (see .kept-panel), out of
+// the accessibility tree, its controls out of the Tab order.
+let givingSection = null;
+
+function keepHidden(section, hidden) {
+  section.classList.toggle("kept-panel", hidden);
+  if (hidden) section.setAttribute("aria-hidden", "true");
+  else section.removeAttribute("aria-hidden");
+  // None of the page's controls has a tab index of its own.
+  for (const control of section.querySelectorAll("input, select, button")) {
+    if (hidden) control.tabIndex = -1;
+    else control.removeAttribute("tabindex");
+  }
+}
+
+// The panel element that `key`'s panel is put in now, the one shown: Giving is drawn again into
+// its own section, which becomes the panel again; another tab hides the Giving section and is
+// drawn into a section of its own after it.
+function panelFor(key) {
+  const panel = document.getElementById("panel");
+  if (givingSection && !givingSection.isConnected) givingSection = null;
+  if (key === "giving") {
+    if (givingSection && givingSection !== panel) {
+      panel.remove();
+      keepHidden(givingSection, false);
+      givingSection.id = "panel";
+    }
+    givingSection = document.getElementById("panel");
+    return givingSection;
+  }
+  if (panel !== givingSection) return panel;
+  panel.removeAttribute("id");
+  keepHidden(panel, true);
+  const other = el("section", { id: "panel" });
+  panel.after(other);
+  return other;
+}
+
 function onUnlock() {
   act("session", async () => {
-    const pin = await maskedPrompt("Admin PIN");
-    if (!pin) return;
-    await api.unlockSession(pin);
-    await afterSessionChange(true);
+    await maskedPrompt("Admin PIN", async (pin) => {
+      if (!pin) return;
+      await api.unlockSession(pin);
+      await afterSessionChange(true);
+    });
   });
 }
 
@@ -629,10 +732,10 @@ async function drawPanel(key, { afterReload = false } = {}) {
   const panel = document.getElementById("panel");
   if (!panel) return;
   try {
-    await PANELS[key](panel, current);
+    await PANELS[key](() => panelFor(key), current);
   } catch (error) {
     if (!current()) return;
-    if (afterReload && givingPlaced !== ticket) panel.replaceChildren();
+    if (afterReload && givingPlaced !== ticket) document.getElementById("panel").replaceChildren();
     window.alert(errorText(error));
   }
 }
@@ -646,7 +749,7 @@ async function afterChange(key) {
 
 // ---- Giving ----
 
-async function drawGiving(panel, current) {
+async function drawGiving(place, current) {
   const balances = await api.pledgeBalances();
   if (!current()) return;
   // The funds are asked for next and taken in before the panel is drawn, so that the panel and
@@ -656,66 +759,133 @@ async function drawGiving(panel, current) {
     (error) => ({ error }),
   );
   if (!current()) return;
+  const panel = place();
   const openPledges = balances.filter((p) => p.outstanding_cents > 0);
   const canChange = held.bootstrap.session_unlocked === true;
 
+  // A Giving panel already shown keeps its banner, as it keeps its cards (below).
+  const givingShown = givingDrawn.card !== null && givingDrawn.card.parentNode === panel;
   const parts = [];
   if (!canChange) {
     parts.push(
-      el(
-        "div",
-        { class: "banner warn" },
-        "The session is locked. Unlock with your admin PIN before recording gifts or making changes.",
-      ),
+      (givingShown && panel.querySelector(":scope > .banner.warn")) ||
+        el(
+          "div",
+          { class: "banner warn" },
+          "The session is locked. Unlock with your admin PIN before recording gifts or making changes.",
+        ),
     );
   }
   const record = recordOfferingCard(panel, canChange, openPledges);
   parts.push(record.card);
 
-  const rows = held.gifts.map((g) => [
-    oneLine(g.gift_date),
-    isolated(g.member_name),
-    isolated(g.fund_name),
-    money(g.amount_cents),
-    oneLine(g.status),
+  const history = historyCard(panel, canChange);
+  parts.push(history);
+  if (record.card.parentNode === panel) {
+    // The kept cards stay in the document: taken out and put back, the member select would be
+    // laid out again, option by option, and every row of the history.
+    placeInOrder(panel, parts);
+  } else {
+    panel.replaceChildren(...parts);
+  }
+  givingPlaced = panelTicket;
+
+  if ("error" in funds) {
+    record.fundSelect.replaceChildren();
+    throw funds.error;
+  }
+  setOptions(record.fundSelect, fundOptionList(funds.list));
+}
+
+// The "History" card: the one in the panel is kept, and in it the row of each gift that is shown
+// as before; only new and changed rows are made and put in place, and a kept row whose gift can
+// now be changed (or no longer) has its buttons put in (or taken out).
+const historyDrawn = { card: null, body: null, rows: new Map(), changeable: new WeakMap() };
+
+function historyCard(panel, canChange) {
+  const rowKey = (g) => JSON.stringify([g.id, g.gift_date, g.member_name, g.fund_name, g.amount_cents, g.status]);
+  const actions = (g) =>
     g.status === "POSTED" && canChange
       ? [
           el("button", { type: "button", onclick: () => onCorrect(g.id) }, "Correct"),
           " ",
           el("button", { type: "button", onclick: () => onVoid(g.id) }, "Void"),
         ]
-      : "",
-  ]);
-  parts.push(
+      : [];
+  const makeRow = (g) =>
     el(
+      "tr",
+      {},
+      [
+        oneLine(g.gift_date),
+        isolated(g.member_name),
+        isolated(g.fund_name),
+        money(g.amount_cents),
+        oneLine(g.status),
+        actions(g),
+      ].map((c) => el("td", {}, c)),
+    );
+  const kept = historyDrawn.card && historyDrawn.card.parentNode === panel;
+  if (!kept) {
+    historyDrawn.body = el("tbody");
+    historyDrawn.card = el(
       "div",
       { class: "card" },
       el("h2", {}, "History"),
-      table(["Date", "Member", "Fund", "Amount", "Status", ""], rows, "history"),
-    ),
-  );
-  if (record.card.parentNode === panel) {
-    // The kept card stays in the document: taken out and put back, its select would be laid out
-    // again, option by option.
-    for (const child of [...panel.children]) if (child !== record.card) child.remove();
-    const at = parts.indexOf(record.card);
-    record.card.before(...parts.slice(0, at));
-    record.card.after(...parts.slice(at + 1));
-  } else {
-    panel.replaceChildren(...parts);
+      el(
+        "table",
+        { class: "history" },
+        el("thead", {}, el("tr", {}, ["Date", "Member", "Fund", "Amount", "Status", ""].map((h) => el("th", {}, h)))),
+        historyDrawn.body,
+      ),
+    );
+    historyDrawn.rows = new Map();
   }
-  givingPlaced = panelTicket;
+  const rows = new Map();
+  const wanted = held.gifts.map((g) => {
+    const key = rowKey(g);
+    let row = rows.has(key) ? null : historyDrawn.rows.get(key);
+    if (!row) row = makeRow(g);
+    else if (historyDrawn.changeable.get(row) !== canChange) row.lastElementChild.replaceChildren(...actions(g));
+    historyDrawn.changeable.set(row, canChange);
+    if (!rows.has(key)) rows.set(key, row);
+    return row;
+  });
+  placeInOrder(historyDrawn.body, wanted);
+  historyDrawn.rows = rows;
+  return historyDrawn.card;
+}
 
-  if ("error" in funds) throw funds.error;
-  record.fundSelect.replaceChildren(...fundOptions(funds.list));
+// Makes `parent`'s children exactly `wanted`, in order, moving as few as it can: a node kept in
+// place is not laid out again.
+function placeInOrder(parent, wanted) {
+  const keep = new Set(wanted);
+  for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
+  let at = parent.firstElementChild;
+  for (const node of wanted) {
+    if (node === at) at = at.nextElementSibling;
+    else parent.insertBefore(node, at);
+  }
+}
+
+// Options as [value, text] pairs.
+function fundOptionList(funds) {
+  return funds.map((f) => [f.id, f.name]);
+}
+
+// Gives `select` exactly these options, the first one chosen, as a new select would have them;
+// options that are already the same stay, so the select is not measured again.
+function setOptions(select, list) {
+  const shown = select.options;
+  const same = shown.length === list.length && list.every(([value, text], i) => shown[i].value === value && shown[i].textContent === text);
+  if (!same) select.replaceChildren(...list.map(([value, text]) => el("option", { value }, text)));
+  else if (select.selectedIndex !== 0) select.selectedIndex = 0;
 }
 
 function pledgeChoices(openPledges) {
   return [
-    el("option", { value: "" }, "— none —"),
-    ...openPledges.map((p) =>
-      el("option", { value: p.pledge_id }, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`),
-    ),
+    ["", "— none —"],
+    ...openPledges.map((p) => [p.pledge_id, `${p.member_name}: ${p.label} (${money(p.outstanding_cents)} left)`]),
   ];
 }
 
@@ -733,12 +903,10 @@ function recordOfferingCard(panel, canChange, openPledges) {
     for (const input of form.querySelectorAll("input")) input.value = input.defaultValue;
     // Not form.reset(): WebKit then measures each of a church's ten thousand options again.
     if (form.elements.member.selectedIndex !== 0) form.elements.member.selectedIndex = 0;
-    form.elements.pledge.replaceChildren(...pledgeChoices(openPledges));
+    setOptions(form.elements.pledge, pledgeChoices(openPledges));
     form.querySelector('button[type="submit"]').disabled = !canChange;
-    const fundSelect = form.elements.fund;
-    fundSelect.replaceChildren();
     givingDrawn.members = held.members;
-    return { card: shown, fundSelect };
+    return { card: shown, fundSelect: form.elements.fund };
   }
 
   const fundSelect = el("select", { id: "fund-select", name: "fund" });
@@ -750,6 +918,8 @@ function recordOfferingCard(panel, canChange, openPledges) {
     return { card, fundSelect };
   }
   const memberSelect = el("select", { name: "member" }, memberOptions());
+  const pledgeSelect = el("select", { name: "pledge" });
+  setOptions(pledgeSelect, pledgeChoices(openPledges));
   // Required only once the options are in: WebKit checks a required select's validity again for
   // every option put in, which takes seconds with a church's ten thousand members.
   memberSelect.required = true;
@@ -758,7 +928,7 @@ function recordOfferingCard(panel, canChange, openPledges) {
     { id: "give-form" },
     field("Member", memberSelect),
     field("Fund", fundSelect),
-    field("Apply to pledge (optional)", el("select", { name: "pledge" }, pledgeChoices(openPledges))),
+    field("Apply to pledge (optional)", pledgeSelect),
     field("Amount ($)", el("input", { name: "amount", type: "number", step: "0.01", min: "0.01", required: true })),
     field("Date", el("input", { name: "date", type: "date", required: true, value: today() })),
     field("Method", el("input", { name: "method", type: "text", value: "CASH" })),
@@ -813,7 +983,8 @@ function onCorrect(id) {
 
 // ---- People ----
 
-async function drawPeople(panel) {
+async function drawPeople(place) {
+  const panel = place();
   const form = el(
     "form",
     { id: "member-form" },
@@ -876,10 +1047,11 @@ function onEditName(member) {
 
 // ---- Pledges ----
 
-async function drawPledges(panel, current) {
+async function drawPledges(place, current) {
   const balances = await api.pledgeBalances();
   const funds = await api.listFunds();
   if (!current()) return;
+  const panel = place();
   const form = el(
     "form",
     { id: "pledge-form" },
@@ -922,12 +1094,13 @@ async function drawPledges(panel, current) {
 
 // ---- Reports ----
 
-async function drawReports(panel, current) {
+async function drawReports(place, current) {
   const year = thisYear();
   const summary = await api.financialSummary(`${year}-01-01`, `${year}-12-31`);
   const statement = held.members.length > 0 ? await api.memberStatement(held.members[0].id, year) : null;
   const audit = await api.listContributionAudit(30);
   if (!current()) return;
+  const panel = place();
 
   const parts = [
     el(
@@ -997,7 +1170,8 @@ function fileInput(id, onFile) {
   return input;
 }
 
-async function drawBackup(panel) {
+async function drawBackup(place) {
+  const panel = place();
   const preview = el("pre", { id: "online-preview", class: "muted" });
   panel.replaceChildren(
     el(
