@@ -551,6 +551,15 @@ def church_with_one_member(bridge_host, db_file, pin):
     check(all("ok" in a for a in answers), f"preparing the file: {answers}")
 
 
+def generated_church(bridge_host, db_file, size):
+    """A church of `size` (generate-church-data's options) written at the program's data path."""
+    generator = Path(bridge_host).parent / "generate-church-data"
+    Path(db_file).parent.mkdir(parents=True, exist_ok=True)
+    made = subprocess.run([str(generator), *size, "--db", str(db_file)], capture_output=True, text=True,
+                          timeout=120)
+    check(made.returncode == 0, f"generate-church-data failed: {made.stderr}")
+
+
 BUTTON_FACE = (244, 244, 244)  # a plain button; the header's right half holds only Unlock or Lock
 
 

@@ -2,11 +2,9 @@
 """One click, one command in the real window: while an export runs the window holds input and
 hands it to the page afterwards, so a second Return on "Export plaintext backup" pressed during
 the export must start no second export; one backup is saved and no second save dialog opens."""
-import subprocess
 import sys
-from pathlib import Path
 
-from harness import (ARTIFACTS, check, database_path, desktop, run_main,
+from harness import (ARTIFACTS, check, database_path, desktop, generated_church, run_main,
                      start_and_wait_for_page, tab_active, unlock_from_header, wait_until)
 
 PIN = "246810"  # set by generate-church-data
@@ -20,13 +18,8 @@ def shown(program, pattern):
 
 
 def test(binary, bridge_host):
-    generator = Path(bridge_host).parent / "generate-church-data"
     with desktop() as (sandbox, display):
-        db_file = database_path(sandbox.data_home)
-        db_file.parent.mkdir(parents=True, exist_ok=True)
-        made = subprocess.run([str(generator), *SIZE, "--db", str(db_file)], capture_output=True, text=True,
-                              timeout=120)
-        check(made.returncode == 0, f"generate-church-data failed: {made.stderr}")
+        generated_church(bridge_host, database_path(sandbox.data_home), SIZE)
 
         program, window, _, _ = start_and_wait_for_page(binary, sandbox, display)
         try:

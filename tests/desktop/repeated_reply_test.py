@@ -4,11 +4,10 @@ fetched again, and every caller still gets a value of its own equal to the reply
 page_script_shim runs list_members through the page's bridge in the real window, mutating what it
 got, with a change and another request in between."""
 import json
-import subprocess
 import sys
-from pathlib import Path
 
-from harness import ARTIFACTS, check, database_path, desktop, run_main, start_and_wait_for_page, wait_until
+from harness import (ARTIFACTS, check, database_path, desktop, generated_church, run_main,
+                     start_and_wait_for_page, wait_until)
 
 PIN = "246810"  # set by generate-church-data
 # Enough members that their list is fetched rather than sent as a message.
@@ -62,13 +61,8 @@ try {
 
 
 def test(binary, bridge_host, shim):
-    generator = Path(bridge_host).parent / "generate-church-data"
     with desktop() as (sandbox, display):
-        db_file = database_path(sandbox.data_home)
-        db_file.parent.mkdir(parents=True, exist_ok=True)
-        made = subprocess.run([str(generator), *SIZE, "--db", str(db_file)], capture_output=True, text=True,
-                              timeout=120)
-        check(made.returncode == 0, f"generate-church-data failed: {made.stderr}")
+        generated_church(bridge_host, database_path(sandbox.data_home), SIZE)
         script = sandbox.root / "page-script.js"
         script.write_text(SCRIPT, encoding="utf-8")
         original_env = sandbox.env

@@ -23,6 +23,19 @@ async function addMemberThroughPage(app, first, last) {
   return app.act([], () => form.getByRole("button", { name: "Add" }).click());
 }
 
+// Ada Lovelace and Charles Babbage, Ada with the pledge "Roof" of `target` cents.
+async function adaAndCharlesWithRoofPledge(host, target) {
+  await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
+  await host.call("unlock_session", { admin_pin: "123456" });
+  for (const [first, last] of [["Ada", "Lovelace"], ["Charles", "Babbage"]]) {
+    await host.call("create_member", { first_name: first, last_name: last });
+  }
+  const members = await host.call("list_members");
+  const ada = members.find((m) => m.first_name === "Ada");
+  await host.call("create_pledge", { member_id: ada.id, fund_id: "fund_tithe", label: "Roof", target_cents: target, start_date: "2020-01-01" });
+  return { members, ada };
+}
+
 async function giveThroughPage(app, { member, fund, pledge, amount, method }) {
   const form = app.page.locator("#give-form");
   if (member) await form.getByLabel("Member").selectOption({ label: member });
@@ -219,14 +232,7 @@ test("the Giving form after an unlock and after a save: entries set back, Save e
   const app = await openApp();
   try {
     const { host, page } = app;
-    await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
-    await host.call("unlock_session", { admin_pin: "123456" });
-    for (const [first, last] of [["Ada", "Lovelace"], ["Charles", "Babbage"]]) {
-      await host.call("create_member", { first_name: first, last_name: last });
-    }
-    const members = await host.call("list_members");
-    const ada = members.find((m) => m.first_name === "Ada");
-    await host.call("create_pledge", { member_id: ada.id, fund_id: "fund_tithe", label: "Roof", target_cents: 500, start_date: "2020-01-01" });
+    const { members, ada } = await adaAndCharlesWithRoofPledge(host, 500);
     await host.call("lock_session");
     await load(app);
 
@@ -286,13 +292,7 @@ test("a Giving panel drawn again after each change or tab switch shows what a ne
   const app = await openApp();
   try {
     const { host, page } = app;
-    await host.call("setup_church", { name: "Grace Chapel", admin_pin: "123456" });
-    await host.call("unlock_session", { admin_pin: "123456" });
-    for (const [first, last] of [["Ada", "Lovelace"], ["Charles", "Babbage"]]) {
-      await host.call("create_member", { first_name: first, last_name: last });
-    }
-    const ada = (await host.call("list_members")).find((m) => m.first_name === "Ada");
-    await host.call("create_pledge", { member_id: ada.id, fund_id: "fund_tithe", label: "Roof", target_cents: 900, start_date: "2020-01-01" });
+    const { ada } = await adaAndCharlesWithRoofPledge(host, 900);
     await host.call("record_contribution", { member_id: ada.id, fund_id: "fund_tithe", amount_cents: 100, gift_date: "2020-02-02", method: "CASH" });
     await host.call("lock_session");
     await load(app);
