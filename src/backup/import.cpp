@@ -37,30 +37,6 @@ constexpr std::string_view kInsertAudit =
 constexpr std::array<std::string_view, kBackupTableCount> kInserts{
     db::kUpsertHousehold, kInsertMember, kInsertFund, db::kUpsertPledge, kInsertContribution, kInsertAudit};
 
-int bind_value(sqlite3_stmt* stmt, int index, const std::string& text) {
-  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-int bind_value(sqlite3_stmt* stmt, int index, const std::optional<std::string>& text) {
-  return text ? bind_value(stmt, index, *text) : sqlite3_bind_null(stmt, index);
-}
-int bind_value(sqlite3_stmt* stmt, int index, std::int64_t value) { return sqlite3_bind_int64(stmt, index, value); }
-int bind_value(sqlite3_stmt* stmt, int index, bool value) { return sqlite3_bind_int64(stmt, index, value ? 1 : 0); }
-
-// A record's fields as ?1..?N, as db::bind_row binds them but without a copy of each text: the
-// record stays as it is until its statement has run. The statement has one parameter per field.
-template <class Row>
-Status bind_in_place(db::Statement& stmt, const Row& row) {
-  sqlite3_stmt* raw = stmt.raw();
-  sqlite3_reset(raw);
-  int index = 0;
-  int rc = SQLITE_OK;
-  core::for_each_field<Row>([&](const auto& f) {
-    if (rc == SQLITE_OK) rc = bind_value(raw, ++index, f.of(row));
-  });
-  if (rc != SQLITE_OK) return fail(db::error_text(sqlite3_db_handle(raw), rc));
-  return {};
-}
-
 // The format, version and checksum tests, in that order.
 Status check_header(const CheckedBackup& checked) {
   if (checked.header.format != kBackupFormat) return fail(kUnsupportedFormatText);
@@ -78,17 +54,6 @@ constexpr const char* kForeignKeyFailedText = "FOREIGN KEY constraint failed";
 // With `keys`, each row's foreign keys are tested here after its statement (as SQLite tests them
 // at the statement's end) instead of by the connection.
 class RowInserts {
-  // Each table's record's field count, in the tables' order.
-  static constexpr std::array<std::size_t, kBackupTableCount> kFieldCounts = [] {
-    std::array<std::size_t, kBackupTableCount> counts{};
-    std::size_t table = 0;
-    core::for_each_field<BackupRowStreams>([&](const auto& field) {
-      using Row = typename std::remove_cvref_t<decltype(field.of(std::declval<BackupRowStreams&>()))>::row_type;
-      counts[table++] = core::kFieldCount<Row>;
-    });
-    return counts;
-  }();
-
  public:
   RowInserts(db::Connection& conn, db::SetAsideIndexes& indexes, const CheckedBackup& checked,
              RecordKeys* keys = nullptr)
@@ -101,13 +66,12 @@ class RowInserts {
     Result<db::Statement> stmt = conn_.prepare(kInserts[table]);
     if (!stmt) return stop(std::move(stmt).take_error());
     stmt_.emplace(std::move(stmt).value());
-    one_per_field_ = sqlite3_bind_parameter_count(stmt_->raw()) == static_cast<int>(kFieldCounts[table]);
     return true;
   }
   template <class Row>
   bool row(const Row& row) {
-    // A statement of another shape is bound the checked way, which names the difference.
-    Status bound = one_per_field_ ? bind_in_place(*stmt_, row) : db::bind_row(*stmt_, row);
+    // The row outlives its statement's run, so its texts are bound without a copy.
+    Status bound = db::bind_row_in_place(*stmt_, row);
     if (!bound) return stop(std::move(bound).take_error());
     auto executed = stmt_->execute();
     if (!executed) return stop(std::move(executed).take_error());
@@ -134,7 +98,6 @@ class RowInserts {
   RecordKeys* keys_;
   std::string_view name_;
   std::optional<db::Statement> stmt_;
-  bool one_per_field_ = false;
   Status failure_;
 };
 

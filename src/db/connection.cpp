@@ -98,6 +98,13 @@ Status Statement::bind(int index, std::string_view text) {
   return {};
 }
 
+Status Statement::bind(int index, BorrowedText text) {
+  const int rc =
+      sqlite3_bind_text64(stmt_.get(), index, text.text.data(), text.text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) return last_error(rc);
+  return {};
+}
+
 Status Statement::bind(int index, std::int64_t value) {
   const int rc = sqlite3_bind_int64(stmt_.get(), index, value);
   if (rc != SQLITE_OK) return last_error(rc);

@@ -53,6 +53,12 @@ Result<std::int64_t> table_row_count(Connection& conn, std::string_view table);
 // Storage class names as the type-mismatch text spells them.
 const char* storage_class_name(int sqlite_type);
 
+// A text bound where it stands, without SQLite's copy: the caller keeps it unchanged until the
+// statement has run (a bulk load's records, each of which outlives its statement's step).
+struct BorrowedText {
+  std::string_view text;
+};
+
 class Statement {
  public:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
@@ -70,6 +76,7 @@ class Statement {
   }
 
   Status bind(int index, std::string_view text);
+  Status bind(int index, BorrowedText text);
   Status bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
   Status bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   Status bind(int index, std::int64_t value);

@@ -50,4 +50,23 @@ Status bind_row(Statement& stmt, const Row& record) {
   return std::apply([&](const auto&... f) { return stmt.bind_all(f.of(record)...); }, core::kRecordFields<Row>.fields);
 }
 
+namespace detail {
+inline BorrowedText borrowed(const std::string& text) { return {text}; }
+inline std::optional<BorrowedText> borrowed(const std::optional<std::string>& text) {
+  return text ? std::optional<BorrowedText>(BorrowedText{*text}) : std::nullopt;
+}
+template <class T>
+const T& borrowed(const T& value) {
+  return value;
+}
+}  // namespace detail
+
+// As bind_row, with the record's texts bound where they stand: `record` stays unchanged until
+// the statement has run.
+template <core::Described Row>
+Status bind_row_in_place(Statement& stmt, const Row& record) {
+  return std::apply([&](const auto&... f) { return stmt.bind_all(detail::borrowed(f.of(record))...); },
+                    core::kRecordFields<Row>.fields);
+}
+
 }  // namespace awf::db
