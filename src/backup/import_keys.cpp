@@ -5,6 +5,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "db/rows.hpp"
 
 namespace awf::backup {
 namespace {
@@ -36,6 +39,8 @@ constexpr std::string_view kOtherKeyRules =
 constexpr std::string_view kKeptFundIds = "SELECT id FROM funds WHERE typeof(id) = 'text'";
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+Result<std::string> first_text(const db::Statement& row) { return row.text(0); }
 
 bool holds(const KeySet& parents, const std::optional<std::string>& key) { return !key || parents.contains(*key); }
 
@@ -87,26 +92,17 @@ Result<bool> record_keys_are_known(db::Connection& conn) {
     if (found) return false;
   }
   AWF_TRY_ASSIGN(db::Statement list, conn.prepare(kForeignKeys));
-  std::vector<std::string> keys;
-  for (;;) {
-    AWF_TRY_ASSIGN(const bool has_row, list.step());
-    if (!has_row) break;
-    AWF_TRY_ASSIGN(std::string key, list.text(0));
-    keys.push_back(std::move(key));
-  }
+  AWF_TRY_ASSIGN(std::vector<std::string> keys, db::collect_rows(list, first_text));
   std::ranges::sort(keys);
   return std::ranges::equal(keys, kKnownForeignKeys);
 }
 
 Result<RecordKeys> RecordKeys::for_kept_funds(db::Connection& conn) {
-  RecordKeys keys;
   AWF_TRY_ASSIGN(db::Statement funds, conn.prepare(kKeptFundIds));
-  for (;;) {
-    AWF_TRY_ASSIGN(const bool has_row, funds.step());
-    if (!has_row) return keys;
-    AWF_TRY_ASSIGN(const std::string id, funds.text(0));
-    keys.funds_.insert(id);
-  }
+  AWF_TRY_ASSIGN(const std::vector<std::string> ids, db::collect_rows(funds, first_text));
+  RecordKeys keys;
+  for (const std::string& id : ids) keys.funds_.insert(id);
+  return keys;
 }
 
 bool RecordKeys::admit(const HouseholdRow& row, bool stored) {
