@@ -26,12 +26,6 @@ namespace {
 constexpr std::size_t kChecksumDigits = 64;
 constexpr const char* kChecksumNotWrittenText = "The backup's checksum could not be written.";
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-constexpr bool any_byte_below(std::uint64_t w, unsigned char n) { return ((w - n * kOnes) & ~w & kHighs) != 0; }
-constexpr bool any_byte_is(std::uint64_t w, unsigned char b) { return any_byte_below(w ^ (b * kOnes), 1); }
-
 constexpr bool is_escaped(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
 
 struct TextScan {
@@ -44,13 +38,12 @@ struct TextScan {
 // under the same lock has checked (CheckUtf8 false) looks only for escapes.
 template <bool CheckUtf8>
 TextScan scan_text(std::string_view text) {
-  constexpr std::uint64_t kAsciiOnly = CheckUtf8 ? kHighs : 0;
+  constexpr std::uint64_t kAsciiOnly = CheckUtf8 ? json::kEveryByteHigh : 0;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    // A byte above 0x7F neither matches nor borrows in these tests.
-    if ((w & kAsciiOnly) != 0 || any_byte_below(w, 0x20) || any_byte_is(w, '"') || any_byte_is(w, '\\')) break;
+    if ((w & kAsciiOnly) != 0 || json::any_byte_escaped(w)) break;
   }
   const std::string_view rest = text.substr(i);
   bool escapes = false;

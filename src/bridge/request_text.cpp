@@ -51,20 +51,6 @@ struct Owned {
   bool used = false;  // the text was written over: no other reader may take it any more
 };
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// True when a byte of `w` is a quote, a backslash, a control byte or above 0x7F: anything but
-// a byte that a string literal holds as it is and that is UTF-8 by itself.
-constexpr bool any_special(std::uint64_t w) {
-  const auto below = [w](unsigned char n) { return ((w - n * kOnes) & ~w & kHighs) != 0; };
-  const auto is = [w](unsigned char b) {
-    const std::uint64_t x = w ^ (b * kOnes);
-    return ((x - kOnes) & ~x & kHighs) != 0;
-  };
-  return (w & kHighs) != 0 || below(0x20) || is('"') || is('\\');
-}
-
 // The length of the UTF-8 sequence its lead byte announces; 0 for a byte that leads none.
 std::size_t sequence_length(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -85,7 +71,8 @@ bool decode_long_string(JsonCursor& cur, char* out, std::size_t& length) {
     std::uint64_t w;
     while (i + 8 <= in.size()) {
       std::memcpy(&w, in.data() + i, 8);
-      if (any_special(w)) break;
+      // Anything but bytes that a literal holds as they are and that are UTF-8 by themselves.
+      if ((w & json::kEveryByteHigh) != 0 || json::any_byte_escaped(w)) break;
       // From the register: the bytes read are in it before any is written.
       std::memcpy(out + o, &w, 8);
       i += 8;

@@ -2,6 +2,7 @@
 // JSON string literals as the program writes them everywhere it fixes the bytes (backup
 // documents, the encrypted envelope, audit details): only '"', '\\' and the bytes 0x00-0x1F are
 // escaped (\b, \t, \n, \f, \r or a lower-case \u00XX), so non-ASCII text stays raw UTF-8.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,20 @@ void append_json_string(std::string& out, std::string_view text);
 // Appends `text` with those escapes but without the quotes: a part of a string literal, such as
 // a document written piece by piece into the reply string that carries it.
 void append_json_escaped(std::string& out, std::string_view text);
+
+// Eight bytes of a text looked at at once, as one word read from memory: whether any of them is
+// one that a literal escapes. A byte above 0x7F neither matches nor borrows in this test; masking
+// the word with kEveryByteHigh finds those.
+inline constexpr std::uint64_t kEveryByteHigh = 0x8080808080808080ULL;
+constexpr bool any_byte_escaped(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const auto below = [word](std::uint64_t n) { return ((word - n * kOnes) & ~word & kEveryByteHigh) != 0; };
+  const auto is = [word](std::uint64_t b) {
+    const std::uint64_t x = word ^ (b * kOnes);
+    return ((x - kOnes) & ~x & kEveryByteHigh) != 0;
+  };
+  return below(0x20) || is('"') || is('\\');
+}
 
 // The byte a one-letter escape stands for ('n' gives '\n', '/' gives '/'), or 0 for any other
 // letter; \u escapes are the readers' own.
