@@ -349,8 +349,13 @@ function memberOptions() {
   return memberOptionsMade.options.cloneNode(true);
 }
 
+// Options as [value, text] pairs, and the option elements of such a list.
 function fundOptions(funds) {
-  return funds.map((f) => el("option", { value: f.id }, f.name));
+  return funds.map((f) => [f.id, f.name]);
+}
+
+function optionElements(list) {
+  return list.map(([value, text]) => el("option", { value }, text));
 }
 
 // A modal prompt with a masked entry (window.prompt cannot hide what is typed).
@@ -794,7 +799,7 @@ async function drawGiving(place, current) {
     record.fundSelect.replaceChildren();
     throw funds.error;
   }
-  setOptions(record.fundSelect, fundOptionList(funds.list));
+  setOptions(record.fundSelect, fundOptions(funds.list));
 }
 
 // The "History" card: the one in the panel is kept, and in it the row of each gift that is shown
@@ -868,17 +873,12 @@ function placeInOrder(parent, wanted) {
   }
 }
 
-// Options as [value, text] pairs.
-function fundOptionList(funds) {
-  return funds.map((f) => [f.id, f.name]);
-}
-
 // Gives `select` exactly these options, the first one chosen, as a new select would have them;
 // options that are already the same stay, so the select is not measured again.
 function setOptions(select, list) {
   const shown = select.options;
   const same = shown.length === list.length && list.every(([value, text], i) => shown[i].value === value && shown[i].textContent === text);
-  if (!same) select.replaceChildren(...list.map(([value, text]) => el("option", { value }, text)));
+  if (!same) select.replaceChildren(...optionElements(list));
   else if (select.selectedIndex !== 0) select.selectedIndex = 0;
 }
 
@@ -1056,7 +1056,7 @@ async function drawPledges(place, current) {
     "form",
     { id: "pledge-form" },
     field("Member", el("select", { name: "member" }, memberOptions())),
-    field("Fund", el("select", { name: "fund" }, fundOptions(funds))),
+    field("Fund", el("select", { name: "fund" }, optionElements(fundOptions(funds)))),
     field("Label", el("input", { name: "label", type: "text", required: true })),
     field("Target ($)", el("input", { name: "target", type: "number", step: "0.01", required: true })),
     field("Start", el("input", { name: "start", type: "date", value: today() })),
