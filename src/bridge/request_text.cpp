@@ -59,24 +59,65 @@ std::size_t sequence_length(unsigned char lead) {
   return 0;
 }
 
+// The four hex digits at `at`, or -1 when `in` holds fewer or any is not one.
+std::int32_t hex_unit(std::string_view in, std::size_t at) {
+  if (in.size() - at < 4) return -1;
+  std::int32_t unit = 0;
+  for (std::size_t k = at; k < at + 4; ++k) {
+    const char c = in[k];
+    const int v = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (v < 0) return -1;
+    unit = (unit << 4) | v;
+  }
+  return unit;
+}
+
+// The code point of a well-formed \u escape (a surrogate pair as one) at `i`, the backslash,
+// and the bytes it spans; 0 bytes for anything the general decoding must judge.
+std::size_t unicode_escape(std::string_view in, std::size_t i, std::uint32_t& code_point) {
+  const std::int32_t lead = hex_unit(in, i + 2);
+  if (lead < 0 || (lead >= 0xDC00 && lead <= 0xDFFF)) return 0;
+  if (lead < 0xD800 || lead > 0xDBFF) {
+    code_point = static_cast<std::uint32_t>(lead);
+    return 6;
+  }
+  if (in.size() - i < 12 || in[i + 6] != '\\' || in[i + 7] != 'u') return 0;
+  const std::int32_t trail = hex_unit(in, i + 8);
+  if (trail < 0xDC00 || trail > 0xDFFF) return 0;
+  code_point =
+      0x10000 + ((static_cast<std::uint32_t>(lead) - 0xD800) << 10) + (static_cast<std::uint32_t>(trail) - 0xDC00);
+  return 12;
+}
+
 // A long string literal (a backup: a short escape every few bytes) decoded over `out`, which
-// lies before the cursor: plain bytes eight at a time, valid UTF-8 sequences and the one-letter
-// escapes inline, all without a call per run. Anything else (a \u escape, a fault, the end)
-// goes to the JSON reader's own decoding from where this one stopped, which gives the verdict.
+// lies before the cursor: plain bytes eight at a time, valid UTF-8 sequences and well-formed
+// escapes inline, all without a call per run (a request written by a tool that escapes every
+// non-ASCII letter as \uXXXX has one every few hundred bytes). Anything else (a fault, the
+// end) goes to the JSON reader's own decoding from where this one stopped, which gives the
+// verdict.
 bool decode_long_string(JsonCursor& cur, char* out, std::size_t& length) {
   const std::string_view in = cur.input();
   std::size_t i = cur.offset();
   std::size_t o = 0;
   for (;;) {
-    std::uint64_t w;
     while (i + 8 <= in.size()) {
+      std::uint64_t w;
       std::memcpy(&w, in.data() + i, 8);
-      // Anything but bytes that a literal holds as they are and that are UTF-8 by themselves.
-      if ((w & json::kEveryByteHigh) != 0 || json::any_byte_escaped(w)) break;
-      // From the register: the bytes read are in it before any is written.
-      std::memcpy(out + o, &w, 8);
-      i += 8;
-      o += 8;
+      // The bytes that a literal holds as they are and that are UTF-8 by themselves.
+      const unsigned plain = json::plain_ascii_prefix(w);
+      // From the register, all eight: the bytes past the plain ones land where the output
+      // goes on, which lies eight or more bytes behind the reading once a literal has started.
+      if (i - o >= 8) {
+        std::memcpy(out + o, &w, 8);
+      } else {
+        std::memmove(out + o, in.data() + i, plain);
+      }
+      i += plain;
+      o += plain;
+      if (plain < 8) break;
     }
     if (i >= in.size()) break;
     const auto b = static_cast<unsigned char>(in[i]);
@@ -94,8 +135,20 @@ bool decode_long_string(JsonCursor& cur, char* out, std::size_t& length) {
       continue;
     }
     if (b == '\\') {
-      const char letter = i + 1 < in.size() ? in[i + 1] : 'u';
-      const char decoded = letter == 'u' ? '\0' : json::json_escaped_byte(letter);
+      const char letter = i + 1 < in.size() ? in[i + 1] : '\0';
+      if (letter == 'u') {
+        std::uint32_t code_point = 0;
+        const std::size_t spanned = unicode_escape(in, i, code_point);
+        if (spanned == 0) break;
+        // Never longer than its escape: the writing stays behind the reading.
+        char bytes[4];
+        const std::size_t n = core::encode_utf8(code_point, bytes);
+        std::memcpy(out + o, bytes, n);
+        i += spanned;
+        o += n;
+        continue;
+      }
+      const char decoded = json::json_escaped_byte(letter);
       if (decoded == '\0') break;
       out[o++] = decoded;
       i += 2;

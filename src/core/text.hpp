@@ -25,6 +25,8 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void append_utf8(std::string& out, std::uint32_t cp);
+// The same bytes written at `out` (room for 4); returns how many.
+std::size_t encode_utf8(std::uint32_t cp, char* out);
 
 // The text in double quotes as error messages name it: quotes, backslashes and characters that
 // do not print escaped (\t, \r, \n, \0, \u{1b}); bytes that are not UTF-8 come out as U+FFFD,

@@ -161,15 +161,18 @@ Result<std::vector<std::string>> copy_schema(Connection& conn, std::span<const s
 // The new file: settings and schema, the kept rows, and the connection set up for one large write.
 // Nothing it writes needs a journal on disk: a failure discards the whole file. Pages that left
 // the cache are read back through a map of the file rather than copied in again, which each
-// index built after the rows does for the whole of its table.
+// index built after the rows does for the whole of its table. Temporary storage stays at its
+// default: an index build then sorts its keys in one block of memory up to the cache's size
+// (spilling to a file only beyond it), where in-memory temporary storage makes the sorter
+// allocate every key apart. No statement journal needs it: the journal is in memory.
 Result<Connection> open_new_file(const std::string& path, const std::string& live_path, bool foreign_keys,
                                  std::int64_t cache_size) {
   AWF_TRY(create_empty_file(path, live_path));
   AWF_TRY_ASSIGN(Connection conn, Connection::open(path));
-  AWF_TRY(conn.execute_batch(fmt::format(
-      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; PRAGMA cache_size = {}; "
-      "PRAGMA mmap_size = {}; PRAGMA foreign_keys = {}",
-      cache_size, kReadMapBytes, foreign_keys ? "ON" : "OFF")));
+  AWF_TRY(
+      conn.execute_batch(fmt::format("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = {}; "
+                                     "PRAGMA mmap_size = {}; PRAGMA foreign_keys = {}",
+                                     cache_size, kReadMapBytes, foreign_keys ? "ON" : "OFF")));
   AWF_TRY_ASSIGN(Statement attach, conn.prepare(fmt::format("ATTACH DATABASE ?1 AS {}", kLiveSchema)));
   AWF_TRY(attach.bind_all(live_path));
   AWF_TRY(attach.execute());

@@ -1,6 +1,8 @@
 #include "json/cursor.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -15,8 +17,18 @@ TextPosition position_of(std::string_view input, std::size_t offset) {
   return at;
 }
 
-int JsonCursor::skip_white_space() {
+int JsonCursor::skip_white_space_run() {
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
   while (pos_ < input_.size()) {
+    // A pretty-printed document's indentation, eight spaces at a time.
+    if (input_.size() - pos_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, input_.data() + pos_, 8);
+      if (w == kEightSpaces) {
+        pos_ += 8;
+        continue;
+      }
+    }
     const char b = input_[pos_];
     if (b != ' ' && b != '\t' && b != '\n' && b != '\r') return static_cast<unsigned char>(b);
     ++pos_;

@@ -56,7 +56,13 @@ class JsonCursor {
     return b;
   }
   // Skips space, tab, line feed and carriage return; returns the next byte or kEnd.
-  int skip_white_space();
+  int skip_white_space() {
+    // Most calls stand on the next token already.
+    if (pos_ < input_.size() && static_cast<unsigned char>(input_[pos_]) > ' ') {
+      return static_cast<unsigned char>(input_[pos_]);
+    }
+    return skip_white_space_run();
+  }
 
   // Takes one unit of the nesting budget before an array or object opens at the cursor.
   bool enter_nesting();
@@ -77,6 +83,8 @@ class JsonCursor {
   std::string fault_text() const;
 
  private:
+  // skip_white_space past the white space at the cursor.
+  int skip_white_space_run();
   std::string_view input_;
   std::size_t pos_ = 0;
   int budget_ = kNestingBudget;

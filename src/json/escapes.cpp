@@ -1,6 +1,7 @@
 #include "json/escapes.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace awf::json {
@@ -35,26 +36,42 @@ char* write_escape(char* p, unsigned char b) {
   return p;
 }
 
+// How many bytes lead `text` before the first that is escaped: eight at a time over the many
+// texts that hold none.
+std::size_t unescaped_prefix(std::string_view text) {
+  std::size_t at = 0;
+  for (std::uint64_t w; text.size() - at >= 8; at += 8) {
+    std::memcpy(&w, text.data() + at, 8);
+    if (any_byte_escaped(w)) break;
+  }
+  while (at < text.size() && kExtra[static_cast<unsigned char>(text[at])] == 0) ++at;
+  return at;
+}
+
 }  // namespace
 
 std::size_t json_string_size(std::string_view text) {
   std::size_t size = text.size() + 2;
-  for (const char c : text) size += kExtra[static_cast<unsigned char>(c)];
+  for (std::size_t at = unescaped_prefix(text); at < text.size(); ++at)
+    size += kExtra[static_cast<unsigned char>(text[at])];
   return size;
 }
 
 void append_json_escaped(std::string& out, std::string_view text) {
   // Sized first and then written in place: a large text (a whole document inside a reply) is
   // full of escapes, and appending them one by one would cost more than the text itself.
+  const std::size_t plain = unescaped_prefix(text);
+  if (plain == text.size()) {
+    out.append(text);
+    return;
+  }
   const std::size_t at = out.size();
   const std::size_t size = json_string_size(text) - 2;
   out.resize(at + size);
   char* p = out.data() + at;
-  if (size == text.size()) {
-    std::memcpy(p, text.data(), text.size());
-    return;
-  }
-  for (const char c : text) {
+  std::memcpy(p, text.data(), plain);
+  p += plain;
+  for (const char c : text.substr(plain)) {
     const auto b = static_cast<unsigned char>(c);
     if (kExtra[b] == 0) {
       *p++ = c;

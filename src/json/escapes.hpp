@@ -2,6 +2,7 @@
 // JSON string literals as the program writes them everywhere it fixes the bytes (backup
 // documents, the encrypted envelope, audit details): only '"', '\\' and the bytes 0x00-0x1F are
 // escaped (\b, \t, \n, \f, \r or a lower-case \u00XX), so non-ASCII text stays raw UTF-8.
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,19 @@ constexpr bool any_byte_escaped(std::uint64_t word) {
     return ((x - kOnes) & ~x & kEveryByteHigh) != 0;
   };
   return below(0x20) || is('"') || is('\\');
+}
+
+// Of the same eight bytes, as memcpy read them from a text, how many lead it before the first
+// that a literal escapes or that is above 0x7F (8 when none is). Borrows in the test above run
+// only from a matching byte towards later ones, so the first byte it marks is exact.
+inline unsigned plain_ascii_prefix(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kEveryByteHigh; };
+  const std::uint64_t marks = ((word - 0x20 * kOnes) & ~word & kEveryByteHigh) | zero_bytes(word ^ ('"' * kOnes)) |
+                              zero_bytes(word ^ ('\\' * kOnes)) | (word & kEveryByteHigh);
+  if (marks == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return static_cast<unsigned>(std::countr_zero(marks)) / 8;
+  return static_cast<unsigned>(std::countl_zero(marks)) / 8;
 }
 
 // The byte a one-letter escape stands for ('n' gives '\n', '/' gives '/'), or 0 for any other

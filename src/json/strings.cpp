@@ -18,14 +18,30 @@ constexpr const char* kEndOfHexEscape = "unexpected end of hex escape";
 
 bool ends_plain_run(unsigned char b) { return b == '"' || b == '\\' || b < 0x20; }
 
+// Eight bytes at a time while none of them ends the run, ORed into `seen`.
+std::size_t skip_plain_words(std::string_view in, std::size_t from, std::uint64_t& seen) {
+  while (in.size() - from >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in.data() + from, 8);
+    if (any_byte_escaped(w)) break;
+    seen |= w;
+    from += 8;
+  }
+  return from;
+}
+
 std::size_t plain_run_end(std::string_view in, std::size_t from) {
+  std::uint64_t seen = 0;
+  from = skip_plain_words(in, from, seen);
   while (from < in.size() && !ends_plain_run(static_cast<unsigned char>(in[from]))) ++from;
   return from;
 }
 
 // The same run, noting whether it holds any byte above 0x7F.
 std::size_t plain_run_end(std::string_view in, std::size_t from, bool& non_ascii) {
-  unsigned char seen = 0;
+  std::uint64_t words = 0;
+  from = skip_plain_words(in, from, words);
+  unsigned char seen = (words & kEveryByteHigh) != 0 ? 0x80 : 0;
   for (; from < in.size(); ++from) {
     const auto b = static_cast<unsigned char>(in[from]);
     if (ends_plain_run(b)) break;
@@ -91,9 +107,8 @@ class InPlace {
 
 void append_code_point(std::string& out, std::uint32_t cp) { core::append_utf8(out, cp); }
 void append_code_point(InPlace& out, std::uint32_t cp) {
-  std::string bytes;
-  core::append_utf8(bytes, cp);
-  out.append(bytes);
+  char bytes[4];
+  out.append(std::string_view(bytes, core::encode_utf8(cp, bytes)));
 }
 
 // `out` is null when the string is only checked.

@@ -83,7 +83,7 @@ TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
   std::string inside;
   while (inside.size() < 70000) inside += R"(line \"q\" \\ \/ \n\t\u00e9 \ud83d\ude00 é )";
   const std::string longer = "\"" + inside + "\"";
-  // Without \u escapes, which the decoding of a long string hands on to the general one.
+  // Plain bytes and one-letter escapes only, so that what each case below puts after it ends a long run.
   std::string plain;
   while (plain.size() < 70000) plain += R"(line \"q\" \\ \/ \b\f\n\r\t é 12345678 )";
   const std::string cases[] = {
@@ -98,6 +98,7 @@ TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
       "\xEF\xBB\xBF{\"command\":\"x\",\"args\":{\"a\":" + longer + "}}",
       "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "\xF0\x9F\x98\x80\xC3\xA9 eight+five bytes\"}}",
       R"({"command":"x","args":{"a":")" + plain + R"(\u00e9\ud83d\ude00)" + plain + R"("},"command":"y"})",
+      R"({"command":"x","args":{"a":")" + plain + R"(\u0000\uD83D\uDE00\u007f)" + plain + R"("}})",
       // Refused by both.
       R"({"command":"x","args":{"a":)" + longer + "}} x",
       R"({"command":"x","args":{"a":)" + longer + R"(,}})",
@@ -113,6 +114,13 @@ TEST(RequestText, OwnedTextDecodedInPlaceReadsAsTheGeneralParser) {
       "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\xE2\x82\"}}",
       "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "12345678\\",
       "{\"command\":\"x\",\"args\":{\"a\":\"" + plain + "\xF0\x9F\x98",
+      // Escapes a long run leads up to that only the general decoding judges.
+      R"({"command":"x","args":{"a":")" + plain + R"(\ud83dx"}})",
+      R"({"command":"x","args":{"a":")" + plain + R"(\ud83d\u0041"}})",
+      R"({"command":"x","args":{"a":")" + plain + R"(\udc00"}})",
+      R"({"command":"x","args":{"a":")" + plain + R"(\u00g0"}})",
+      R"({"command":"x","args":{"a":")" + plain + R"(\u12)",
+      R"({"command":"x","args":{"a":")" + plain + R"(\ud83d\ude)",
   };
   for (const std::string& text : cases) {
     const std::optional<bridge::Request> want = parsed_generally(text);

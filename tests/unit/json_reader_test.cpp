@@ -86,6 +86,37 @@ TEST(JsonStrings, ByteInputRequiresUtf8AtTheClosingQuote) {
             "fault: invalid unicode code point at line 1 column 3");
 }
 
+// Plain runs and white space are passed over a word at a time: whatever byte ends them, at any
+// place within a word, the text and the fault's place are those of the byte-by-byte reading.
+TEST(JsonStrings, LongRunsEndAtTheSameByteWhereverItFalls) {
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::string run(k, 'a');
+    const std::string spaces(k, ' ');
+    const std::string column = std::to_string(k + 2);
+    EXPECT_EQ(read_as<std::string>("\"" + run + "\\n" + run + "\""), run + "\n" + run) << k;
+    EXPECT_EQ(read_as<std::string>("\"" + run + "\xC3\xA9\x7F\""), run + "\xC3\xA9\x7F") << k;
+    EXPECT_EQ(read_as<std::string>("\"" + run + "\x01\""),
+              "fault: control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + column)
+        << k;
+    EXPECT_EQ(read_as<std::string>("\"" + run + "\xFF" + run + "\"", InputKind::Bytes),
+              "fault: invalid unicode code point at line 1 column " + std::to_string(2 * k + 3))
+        << k;
+    EXPECT_EQ(read_as<std::string>("\"" + run),
+              "fault: EOF while parsing a string at line 1 column " + std::to_string(k + 1));
+    EXPECT_EQ(skipped("\"" + run + "\\\"" + run + "\""), fmt::format("skipped {} bytes", 2 * k + 4)) << k;
+    // A skipped string places a raw control byte before it.
+    EXPECT_EQ(skipped("\"" + run + "\x1F\""),
+              "fault: control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  std::to_string(k + 1))
+        << k;
+    EXPECT_EQ(read_as<std::string>(spaces + "\t" + spaces + "\"x\""), "x") << k;
+    EXPECT_EQ(read_as<std::string>(spaces + "\x01"), "fault: expected value at line 1 column " + std::to_string(k + 1))
+        << k;
+    EXPECT_EQ(read_as<std::string>(spaces), "fault: EOF while parsing a value at line 1 column " + std::to_string(k))
+        << k;
+  }
+}
+
 TEST(JsonOptionalText, NullIsAbsentAndTheEmptyStringIsText) {
   const Case cases[] = {
       {"null", "absent"},
