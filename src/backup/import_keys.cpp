@@ -46,29 +46,42 @@ bool holds(const KeySet& parents, const std::optional<std::string>& key) { retur
 
 }  // namespace
 
-std::size_t KeySet::find_slot(std::string_view key) const {
+namespace {
+
+std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+std::uint64_t high_half(std::uint64_t hash) { return hash & 0xffffffff00000000ULL; }
+
+}  // namespace
+
+std::size_t KeySet::find_slot(std::string_view key, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = std::hash<std::string_view>{}(key)&mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = slots_[at];
-    if (slot == kEmpty || keys_[slot] == key) return at;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
+    if (slot == kEmpty) return at;
+    if ((slot & 0xffffffff00000000ULL) == high_half(hash) && keys_[slot & 0xffffffffU] == key) return at;
   }
 }
 
-bool KeySet::contains(std::string_view key) const { return !slots_.empty() && slots_[find_slot(key)] != kEmpty; }
+bool KeySet::contains(std::string_view key) const {
+  return !slots_.empty() && slots_[find_slot(key, hash_of(key))] != kEmpty;
+}
 
 void KeySet::insert(std::string_view key) {
   // At most half full, so a probe meets an empty slot soon.
   if ((keys_.size() + 1) * 2 > slots_.size()) grow();
-  const std::size_t at = find_slot(key);
+  const std::uint64_t hash = hash_of(key);
+  const std::size_t at = find_slot(key, hash);
   if (slots_[at] != kEmpty) return;
-  slots_[at] = static_cast<std::uint32_t>(keys_.size());
+  slots_[at] = high_half(hash) | keys_.size();
   keys_.push_back(store(key));
 }
 
 void KeySet::grow() {
   slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
-  for (std::size_t index = 0; index < keys_.size(); ++index)
-    slots_[find_slot(keys_[index])] = static_cast<std::uint32_t>(index);
+  for (std::size_t index = 0; index < keys_.size(); ++index) {
+    const std::uint64_t hash = hash_of(keys_[index]);
+    slots_[find_slot(keys_[index], hash)] = high_half(hash) | index;
+  }
 }
 
 std::string_view KeySet::store(std::string_view key) {

@@ -24,8 +24,12 @@ class KeySet {
   void insert(std::string_view key);
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xffffffff;
-  std::size_t find_slot(std::string_view key) const;  // the key's slot, or the empty one it would take
+  // A slot holds an index into keys_ in its low half and the high half of the key's hash in its
+  // high half, so a probe compares keys only when their hashes agree: a million gift ids lie
+  // far beyond the processor's caches.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  // The key's slot, or the empty one it would take.
+  std::size_t find_slot(std::string_view key, std::uint64_t hash) const;
   void grow();
   std::string_view store(std::string_view key);
 
@@ -33,7 +37,7 @@ class KeySet {
   std::size_t block_left_ = 0;
   char* block_end_ = nullptr;
   std::vector<std::string_view> keys_;
-  std::vector<std::uint32_t> slots_;  // indexes into keys_, kEmpty where none
+  std::vector<std::uint64_t> slots_;  // kEmpty where none
 };
 
 // Whether the file's foreign keys are exactly the ones RecordKeys checks, each checked at its

@@ -10,7 +10,22 @@ std::string error_text(sqlite3* db, int code) {
   return fmt::format("Error code {}: {}", code, sqlite3_errstr(code));
 }
 
+namespace {
+
+// Before the library's first use: its memory statistics take a process-wide lock on every
+// allocation, and nothing here reads them (a later call is refused and changes nothing).
+void configure_library() {
+  static const bool configured = [] {
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 Result<Connection> Connection::open(const std::string& path) {
+  configure_library();
   sqlite3* raw = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);

@@ -231,6 +231,20 @@ bool read_record(JsonCursor& cur, const RecordDescription<Record>& record, Recor
 
 namespace record_detail {
 
+// A row read before as a fresh one: texts emptied but keeping their room, every other field
+// as it starts, so a million rows do not take a million sets of allocations.
+template <class Row>
+void clear_for_reuse(Row& row) {
+  core::for_each_field<Row>([&row](const auto& f) {
+    auto& value = f.of(row);
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+      value.clear();
+    } else {
+      value = std::remove_cvref_t<decltype(value)>{};
+    }
+  });
+}
+
 // "[" (one unit of nesting budget), rows in either form, "]": `on_open()` once the bracket has
 // opened, then `on_row(row)` with each row read whole. Either returning false ends the read.
 template <class Row, class OnOpen, class OnRow>
@@ -241,6 +255,7 @@ bool read_rows(JsonCursor& cur, const RecordDescription<Row>& row, OnOpen&& on_o
   if (!cur.enter_nesting()) return false;
   cur.advance();
   bool read = on_open();
+  Row element{};
   for (bool first = true; read; first = false) {
     const int c = cur.skip_white_space();
     if (c == JsonCursor::kEnd) {
@@ -252,7 +267,7 @@ bool read_rows(JsonCursor& cur, const RecordDescription<Row>& row, OnOpen&& on_o
       read = false;
       break;
     }
-    Row element{};
+    if (!first) clear_for_reuse(element);
     if (!read_record(cur, row, element) || !on_row(element)) read = false;
   }
   cur.leave_nesting();
