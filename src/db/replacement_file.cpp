@@ -121,26 +121,87 @@ Result<std::vector<SchemaEntry>> read_schema(Connection& conn) {
 
 bool is_internal(const std::string& name) { return name.starts_with("sqlite_"); }
 
+constexpr std::string_view kKeyIndexes =
+    "SELECT name FROM live_file.sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NULL";
+// Refused where the library guards its schema table (SQLITE_DBCONFIG_DEFENSIVE).
+constexpr std::string_view kSchemaWriteProbe =
+    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql WHERE 0; PRAGMA writable_schema = OFF";
+constexpr std::string_view kKeyColumn = "id TEXT PRIMARY KEY";
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The table's text without its key, when its one key is a single `id TEXT PRIMARY KEY` column
+// and it has no other unique constraint; empty otherwise.
+std::string without_primary_key(const std::string& sql) {
+  if (occurrences(sql, kKeyColumn) != 1 || occurrences(sql, "PRIMARY KEY") != 1 || occurrences(sql, "UNIQUE") != 0)
+    return {};
+  std::string stripped = sql;
+  stripped.replace(stripped.find(kKeyColumn), kKeyColumn.size(), "id TEXT");
+  return stripped;
+}
+
+// The one index SQLite made for the live table's key, or empty.
+Result<std::string> key_index_name(Connection& conn, const std::string& table) {
+  AWF_TRY_ASSIGN(Statement list, conn.prepare(kKeyIndexes));
+  AWF_TRY(list.bind_all(table));
+  AWF_TRY_ASSIGN(std::vector<std::string> names, collect_rows(list, [](const Statement& row) { return row.text(0); }));
+  return names.size() == 1 ? names.front() : std::string();
+}
+
 bool is_index_for_later(const SchemaEntry& entry) {
   return entry.type == "index" && !entry.sql.starts_with("CREATE UNIQUE");
 }
 
+struct CopiedSchema {
+  std::vector<std::string> later_indexes;
+  std::vector<ReplacementFile::DeferredKey> deferred_keys;
+};
+
+// A key deferred for an emptied table whose key allows it, when asked and the schema table can
+// be written afterwards.
+Result<std::optional<ReplacementFile::DeferredKey>> deferrable_key(Connection& conn, const SchemaEntry& entry) {
+  using Key = ReplacementFile::DeferredKey;
+  if (without_primary_key(entry.sql).empty()) return std::optional<Key>();
+  AWF_TRY_ASSIGN(std::string index, key_index_name(conn, entry.name));
+  if (index.empty()) return std::optional<Key>();
+  return std::optional<Key>(Key{entry.name, entry.sql, std::move(index)});
+}
+
 // Tables and UNIQUE indexes first, then the kept tables' rows and the statistics, then views
 // and triggers (which a copied row must not set off); the other indexes are returned for after
-// the new rows.
-Result<std::vector<std::string>> copy_schema(Connection& conn, std::span<const std::string_view> emptied) {
+// the new rows, with the emptied tables made without their key where `defer_keys` allows it.
+Result<CopiedSchema> copy_schema(Connection& conn, std::span<const std::string_view> emptied,
+                                 std::span<const std::string_view> own_ids) {
   AWF_TRY_ASSIGN(const std::vector<SchemaEntry> entries, read_schema(conn));
-  std::vector<std::string> later;
+  const auto is_emptied = [&](const std::string& name) {
+    return std::ranges::find(emptied, std::string_view(name)) != emptied.end();
+  };
+  const auto keeps_ids = [&](const std::string& name) {
+    return std::ranges::find(own_ids, std::string_view(name)) != own_ids.end();
+  };
+  const bool defer_keys = !own_ids.empty() && conn.execute_batch(kSchemaWriteProbe).ok();
+  CopiedSchema copied;
   for (const SchemaEntry& entry : entries) {
     if (is_internal(entry.name)) continue;
+    if (entry.type == "table" && defer_keys && is_emptied(entry.name) && keeps_ids(entry.name)) {
+      AWF_TRY_ASSIGN(std::optional<ReplacementFile::DeferredKey> key, deferrable_key(conn, entry));
+      if (key) {
+        AWF_TRY(conn.execute_batch(without_primary_key(entry.sql)));
+        copied.deferred_keys.push_back(std::move(*key));
+        continue;
+      }
+    }
     if (entry.type == "table" || (entry.type == "index" && !is_index_for_later(entry)))
       AWF_TRY(conn.execute_batch(entry.sql));
     else if (is_index_for_later(entry))
-      later.push_back(entry.sql);
+      copied.later_indexes.push_back(entry.sql);
   }
   for (const SchemaEntry& entry : entries) {
-    if (entry.type != "table" || is_internal(entry.name)) continue;
-    if (std::ranges::find(emptied, std::string_view(entry.name)) != emptied.end()) continue;
+    if (entry.type != "table" || is_internal(entry.name) || is_emptied(entry.name)) continue;
     AWF_TRY(copy_rows(conn, entry.name));
   }
   AWF_TRY_ASSIGN(Statement has_statistics, conn.prepare(kStatisticsExist));
@@ -155,7 +216,7 @@ Result<std::vector<std::string>> copy_schema(Connection& conn, std::span<const s
     if (!is_internal(entry.name) && (entry.type == "view" || entry.type == "trigger"))
       AWF_TRY(conn.execute_batch(entry.sql));
   }
-  return later;
+  return copied;
 }
 
 // The new file: settings and schema, the kept rows, and the connection set up for one large write.
@@ -165,14 +226,19 @@ Result<std::vector<std::string>> copy_schema(Connection& conn, std::span<const s
 // default: an index build then sorts its keys in one block of memory up to the cache's size
 // (spilling to a file only beyond it), where in-memory temporary storage makes the sorter
 // allocate every key apart. No statement journal needs it: the journal is in memory.
-Result<Connection> open_new_file(const std::string& path, const std::string& live_path, bool foreign_keys,
-                                 std::int64_t cache_size) {
-  AWF_TRY(create_empty_file(path, live_path));
+Result<Connection> open_for_writing(const std::string& path, bool foreign_keys, std::int64_t cache_size) {
   AWF_TRY_ASSIGN(Connection conn, Connection::open(path));
   AWF_TRY(
       conn.execute_batch(fmt::format("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = {}; "
                                      "PRAGMA mmap_size = {}; PRAGMA foreign_keys = {}",
                                      cache_size, kReadMapBytes, foreign_keys ? "ON" : "OFF")));
+  return conn;
+}
+
+Result<Connection> open_new_file(const std::string& path, const std::string& live_path, bool foreign_keys,
+                                 std::int64_t cache_size) {
+  AWF_TRY(create_empty_file(path, live_path));
+  AWF_TRY_ASSIGN(Connection conn, open_for_writing(path, foreign_keys, cache_size));
   AWF_TRY_ASSIGN(Statement attach, conn.prepare(fmt::format("ATTACH DATABASE ?1 AS {}", kLiveSchema)));
   AWF_TRY(attach.bind_all(live_path));
   AWF_TRY(attach.execute());
@@ -184,7 +250,8 @@ Result<Connection> open_new_file(const std::string& path, const std::string& liv
 std::string replacement_path(const std::string& live_path) { return live_path + ".replacement"; }
 
 Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<const std::string_view> emptied,
-                                                std::int64_t cache_size, KeyChecks checks) {
+                                                std::int64_t cache_size, KeyChecks checks,
+                                                std::span<const std::string_view> own_ids) {
   std::string live_path = live.file_name();
   if (live_path.empty()) return fail("The database has no file of its own.");
   if (live.in_transaction()) return fail("The database is inside a transaction.");
@@ -200,10 +267,13 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
     return std::move(opened).take_error();
   }
   // From here on the destructor removes the file on every failure.
-  ReplacementFile file(std::move(live_path), std::move(opened).value(), caller_checks_keys);
+  ReplacementFile file(std::move(live_path), std::move(opened).value(), caller_checks_keys, cache_size);
   Connection& conn = file.conn();
   AWF_TRY(copy_file_settings(conn));
-  AWF_TRY_ASSIGN(file.indexes_, copy_schema(conn, emptied));
+  AWF_TRY_ASSIGN(CopiedSchema copied,
+                 copy_schema(conn, emptied, caller_checks_keys ? own_ids : std::span<const std::string_view>()));
+  file.indexes_ = std::move(copied.later_indexes);
+  file.deferred_keys_ = std::move(copied.deferred_keys);
   AWF_TRY(conn.execute_batch(fmt::format("DETACH DATABASE {}", kLiveSchema)));
   return file;
 }
@@ -211,8 +281,10 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : live_path_(std::exchange(other.live_path_, {})),
       conn_(std::move(other.conn_)),
+      deferred_keys_(std::move(other.deferred_keys_)),
       indexes_(std::move(other.indexes_)),
       caller_checks_keys_(other.caller_checks_keys_),
+      cache_size_(other.cache_size_),
       installed_(other.installed_) {
   other.conn_.reset();
 }
@@ -222,7 +294,55 @@ ReplacementFile::~ReplacementFile() {
   if (!live_path_.empty() && !installed_) remove_file(replacement_path(live_path_));
 }
 
+bool ReplacementFile::defers_primary_key(std::string_view table) const {
+  return std::ranges::any_of(deferred_keys_, [&](const DeferredKey& key) { return key.table == table; });
+}
+
+// Each deferred key's index is built as a unique index of the id column, whose entries are the
+// key's own (the id, then the rowid), and then made the key's in the schema table: the table's
+// text back, the index under the name SQLite gave the live one and without a text of its own.
+// A connection opened anew reads that schema, which is tested to hold each key before anything
+// else is built.
+Status ReplacementFile::create_primary_keys() {
+  if (deferred_keys_.empty()) return {};
+  const auto building = [](const DeferredKey& key) { return quoted_identifier("awf_building_key_" + key.table); };
+  for (const DeferredKey& key : deferred_keys_)
+    AWF_TRY(conn_->execute_batch(
+        fmt::format("CREATE UNIQUE INDEX {} ON {}(id)", building(key), quoted_identifier(key.table))));
+  AWF_TRY(conn_->execute_batch("PRAGMA writable_schema = ON; BEGIN"));
+  Status swapped;
+  for (const DeferredKey& key : deferred_keys_) {
+    Result<std::int64_t> table = execute(*conn_, "UPDATE sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2",
+                                         key.table_sql, key.table);
+    Result<std::int64_t> index =
+        table ? execute(*conn_, "UPDATE sqlite_master SET name = ?1, sql = NULL WHERE type = 'index' AND name = ?2",
+                        key.index_name, "awf_building_key_" + key.table)
+              : Result<std::int64_t>(std::move(table).take_error());
+    if (!index) {
+      swapped = std::move(index).take_error();
+      break;
+    }
+  }
+  if (swapped) swapped = conn_->execute_batch("COMMIT");
+  if (!swapped) (void)conn_->execute_batch("ROLLBACK");
+  (void)conn_->execute_batch("PRAGMA writable_schema = OFF");
+  AWF_TRY(swapped);
+  conn_.reset();
+  AWF_TRY_ASSIGN(Connection reopened, open_for_writing(replacement_path(live_path_), false, cache_size_));
+  conn_.emplace(std::move(reopened));
+  for (const DeferredKey& key : deferred_keys_) {
+    AWF_TRY_ASSIGN(Statement held,
+                   conn_->prepare("SELECT 1 FROM pragma_index_list(?1) WHERE name = ?2 AND origin = 'pk'"));
+    AWF_TRY(held.bind_all(key.table, key.index_name));
+    AWF_TRY_ASSIGN(const bool found, held.step());
+    if (!found) return fail(fmt::format("The primary key of {} could not be built.", key.table));
+  }
+  deferred_keys_.clear();
+  return {};
+}
+
 Status ReplacementFile::create_indexes() {
+  AWF_TRY(create_primary_keys());
   for (const std::string& sql : indexes_) AWF_TRY(conn_->execute_batch(sql));
   indexes_.clear();
   return {};

@@ -34,11 +34,22 @@ enum class KeyChecks { kEachRow, kByCaller };
 
 class ReplacementFile {
  public:
+  // A table made without its primary key's index, and what the live schema says of it.
+  struct DeferredKey {
+    std::string table;
+    std::string table_sql;   // the live file's CREATE TABLE
+    std::string index_name;  // its primary key's index
+  };
+
   // Fails when the live connection has no file of its own or is inside a transaction, or when
   // the new file cannot be made; the live file is unchanged then. `cache_size` is the new
-  // connection's PRAGMA cache_size value.
+  // connection's PRAGMA cache_size value. A caller that checks the keys may also keep the ids
+  // of the emptied tables in `own_ids` unique itself: a row whose id an earlier row of the table
+  // holds replaces that row, as INSERT OR REPLACE would on the key; such a table's primary key
+  // is then left to create_indexes() where its form allows (defers_primary_key).
   static Result<ReplacementFile> create(Connection& live, std::span<const std::string_view> emptied,
-                                        std::int64_t cache_size, KeyChecks checks = KeyChecks::kEachRow);
+                                        std::int64_t cache_size, KeyChecks checks = KeyChecks::kEachRow,
+                                        std::span<const std::string_view> own_ids = {});
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
   ReplacementFile(const ReplacementFile&) = delete;
@@ -50,7 +61,14 @@ class ReplacementFile {
   // Whether the caller has to check the keys: it asked to, and the live connection checks them.
   bool caller_checks_keys() const { return caller_checks_keys_; }
 
-  // The live file's other indexes, in its schema's order; after the rows are in.
+  // Whether `table` was made without its primary key's index: its single `id TEXT PRIMARY
+  // KEY` column is then no key until create_indexes(), which builds the index from the finished
+  // table in one sorted pass instead of one insert at a random place per row.
+  bool defers_primary_key(std::string_view table) const;
+
+  // The deferred primary keys, then the live file's other indexes, in its schema's order; after
+  // the rows are in, outside any transaction of the new connection. The schema then reads as
+  // the live file's.
   Status create_indexes();
 
   // Closes the new file, makes it durable and renames it over the live file, then opens `live`
@@ -59,13 +77,20 @@ class ReplacementFile {
   Status install(Connection& live);
 
  private:
-  ReplacementFile(std::string live_path, Connection conn, bool caller_checks_keys)
-      : live_path_(std::move(live_path)), conn_(std::move(conn)), caller_checks_keys_(caller_checks_keys) {}
+  ReplacementFile(std::string live_path, Connection conn, bool caller_checks_keys, std::int64_t cache_size)
+      : live_path_(std::move(live_path)),
+        conn_(std::move(conn)),
+        caller_checks_keys_(caller_checks_keys),
+        cache_size_(cache_size) {}
+
+  Status create_primary_keys();
 
   std::string live_path_;  // empty once moved from
   std::optional<Connection> conn_;
+  std::vector<DeferredKey> deferred_keys_;
   std::vector<std::string> indexes_;  // CREATE INDEX statements still to run
   bool caller_checks_keys_ = false;
+  std::int64_t cache_size_ = 0;
   bool installed_ = false;
 };
 

@@ -43,6 +43,23 @@ constexpr const char* kFixtureSql = R"(
     ('a2', 'c2', 'VOID', 'admin', '{"reason":"typo"}', 'c');
 )";
 
+// Every row of a query as texts (NULL as the empty text).
+std::vector<std::vector<std::string>> rows(TestApp& app, const std::string& sql) {
+  std::vector<std::vector<std::string>> out;
+  auto stmt = app.raw_db().prepare(sql);
+  if (!stmt) return {{stmt.error()}};
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return {{row.error()}};
+    if (!*row) return out;
+    std::vector<std::string>& values = out.emplace_back();
+    for (int col = 0; col < stmt->column_count(); ++col) {
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt->raw(), col));
+      values.emplace_back(value ? value : "");
+    }
+  }
+}
+
 std::string dump_records(TestApp& app) {
   return app.dump_tables({"households", "members", "funds", "pledges", "contributions", "contribution_audit"});
 }
@@ -626,6 +643,42 @@ TEST(BackupImport, EachRowsKeysAreTestedWhenItIsWritten) {
       }
     }
   }
+}
+
+// A replace builds the gift and audit tables' keys after their rows; a later row with an earlier
+// row's id still replaces it as the key would (the earlier row goes, the later one takes the
+// end), and the finished file has the schema, keys and order of one written row by row.
+TEST(BackupImport, ReplacedRowsAndKeysAsSQLiteWouldHaveThem) {
+  TestApp source;
+  source.exec(kFixtureSql);
+  BackupData data = read_data(source);
+  backup::ContributionRow again = data.contributions.front();
+  again.amount_cents = 777;
+  data.contributions.push_back(again);  // c1 again, after c2
+  backup::AuditRow audit_again = data.contribution_audit.back();
+  audit_again.action = "NOTE";
+  data.contribution_audit.insert(data.contribution_audit.begin(), audit_again);  // a2 before a1, then a2 again
+
+  TestApp app;
+  app.setup_and_unlock();
+  const std::string schema_sql = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name";
+  const auto schema = [&] { return rows(app, schema_sql); };
+  const auto before = schema();
+  expect_imported(app, plain_document(data), true);
+  EXPECT_EQ(schema(), before);
+  EXPECT_EQ(rows(app, "PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+  for (const char* table : {"contributions", "contribution_audit"}) {
+    EXPECT_EQ(rows(app, std::string("SELECT origin, \"unique\" FROM pragma_index_list('") + table +
+                            "') WHERE name LIKE 'sqlite_autoindex%'"),
+              (std::vector<std::vector<std::string>>{{"pk", "1"}}))
+        << table;
+  }
+  EXPECT_EQ(rows(app, "SELECT id, amount_cents FROM contributions ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"c2", "9223372036854775807"}, {"c1", "777"}}));
+  EXPECT_EQ(rows(app, "SELECT id, action FROM contribution_audit ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"a1", "CREATE"}, {"a2", "VOID"}}));
+  // The keys hold from now on.
+  EXPECT_FALSE(app.raw_db().execute_batch("INSERT INTO contributions SELECT * FROM contributions LIMIT 1").ok());
 }
 
 TEST(BackupImport, ReaderFaultsReachThePageUnchanged) {
