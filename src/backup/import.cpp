@@ -53,15 +53,11 @@ constexpr const char* kForeignKeyFailedText = "FOREIGN KEY constraint failed";
 // indexes set aside and rebuilt at its end: its parents, written before it, lose no row meanwhile.
 // With `keys`, each row's foreign keys are tested here after its statement (as SQLite tests them
 // at the statement's end) instead of by the connection.
-//
-// In a new file whose table has no primary key yet (ReplacementFile::defers_primary_key), a row
-// whose id an earlier row holds replaces that row here, as the key's REPLACE would: the earlier
-// row goes and the new one keeps its place at the end.
 class RowInserts {
  public:
   RowInserts(db::Connection& conn, db::SetAsideIndexes& indexes, const CheckedBackup& checked,
-             RecordKeys* keys = nullptr, const db::ReplacementFile* file = nullptr)
-      : conn_(conn), indexes_(indexes), checked_(checked), keys_(keys), file_(file) {}
+             RecordKeys* keys = nullptr)
+      : conn_(conn), indexes_(indexes), checked_(checked), keys_(keys) {}
 
   bool begin(std::size_t table, std::string_view name) {
     if (Status aside = indexes_.set_aside_for_write(name, checked_.row_counts[table]); !aside)
@@ -70,12 +66,6 @@ class RowInserts {
     Result<db::Statement> stmt = conn_.prepare(kInserts[table]);
     if (!stmt) return stop(std::move(stmt).take_error());
     stmt_.emplace(std::move(stmt).value());
-    if (file_ != nullptr && file_->defers_primary_key(name)) {
-      Result<db::Statement> remove = conn_.prepare("DELETE FROM " + db::quoted_identifier(name) + " WHERE rowid = ?1");
-      if (!remove) return stop(std::move(remove).take_error());
-      replaced_.emplace(std::move(remove).value());
-      stored_ids_.emplace();
-    }
     return true;
   }
   template <class Row>
@@ -85,21 +75,11 @@ class RowInserts {
     if (!bound) return stop(std::move(bound).take_error());
     auto executed = stmt_->execute();
     if (!executed) return stop(std::move(executed).take_error());
-    if (stored_ids_) {
-      if (const std::optional<std::int64_t> earlier = stored_ids_->assign(row.id, conn_.last_insert_rowid())) {
-        Status bound_earlier = replaced_->bind_all(*earlier);
-        if (!bound_earlier) return stop(std::move(bound_earlier).take_error());
-        auto removed = replaced_->execute();
-        if (!removed) return stop(std::move(removed).take_error());
-      }
-    }
     if (keys_ != nullptr && !keys_->admit(row, *executed > 0)) return stop(fail(kForeignKeyFailedText));
     return true;
   }
   bool end(std::size_t) {
     stmt_.reset();
-    replaced_.reset();
-    stored_ids_.reset();
     if (Status restored = indexes_.restore(name_); !restored) return stop(std::move(restored).take_error());
     return true;
   }
@@ -116,18 +96,15 @@ class RowInserts {
   db::SetAsideIndexes& indexes_;
   const CheckedBackup& checked_;
   RecordKeys* keys_;
-  const db::ReplacementFile* file_;
   std::string_view name_;
   std::optional<db::Statement> stmt_;
-  std::optional<db::Statement> replaced_;  // deletes an earlier row of a deferred key's table
-  std::optional<KeySet> stored_ids_;       // that table's ids, each with its row's rowid
   Status failure_;
 };
 
 // Every row of `text`, table by table. The statement is released before the caller can roll back.
 Status write_rows(db::Connection& conn, std::string_view text, const CheckedBackup& checked,
-                  db::SetAsideIndexes& indexes, RecordKeys* keys = nullptr, const db::ReplacementFile* file = nullptr) {
-  RowInserts inserts(conn, indexes, checked, keys, file);
+                  db::SetAsideIndexes& indexes, RecordKeys* keys = nullptr) {
+  RowInserts inserts(conn, indexes, checked, keys);
   BackupHeader header;
   AWF_TRY_ASSIGN(const bool written, read_tables_in_order(text, json::InputKind::Text, inserts, header));
   if (!written) return inserts.take_failure();
@@ -146,9 +123,9 @@ Status set_aside_before_replace(const CheckedBackup& checked, db::SetAsideIndexe
 constexpr std::array<std::string_view, 5> kEmptiedTables{"contribution_audit", "contributions", "pledges", "members",
                                                          "households"};
 
-// The tables whose rows go in by INSERT OR REPLACE on their id, whose ids RowInserts can keep
-// unique itself: the two that grow with the years of giving.
-constexpr std::array<std::string_view, 2> kOwnIdTables{"contributions", "contribution_audit"};
+// The emptied tables written by INSERT OR REPLACE on their id alone, whose primary keys the new
+// file may build after the rows: the two that grow with the years of giving.
+constexpr std::array<std::string_view, 2> kReplacedById{"contributions", "contribution_audit"};
 
 // A new file for a replace, and the test of the rows' keys when the import makes it itself.
 struct NewFile {
@@ -163,7 +140,7 @@ Result<std::optional<NewFile>> new_file(db::Connection& conn, std::string_view t
   const Result<bool> known = record_keys_are_known(conn);
   const db::KeyChecks checks = known.ok() && *known ? db::KeyChecks::kByCaller : db::KeyChecks::kEachRow;
   Result<db::ReplacementFile> file = db::ReplacementFile::create(
-      conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()), checks, kOwnIdTables);
+      conn, kEmptiedTables, db::BulkWriteSettings::cache_size_for(text.size()), checks, kReplacedById);
   if (!file) return std::optional<NewFile>();
   std::optional<NewFile> made(NewFile{std::move(file).value(), std::nullopt});
   if (made->file.caller_checks_keys()) {
@@ -191,7 +168,7 @@ Status write_replacement(db::Connection& conn, NewFile& made, std::string_view t
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(target));
   AWF_TRY(target.execute_batch(db::kDeleteAllRecords));
   db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
-  AWF_TRY(write_rows(target, text, checked, indexes, made.key_checks(), &made.file));
+  AWF_TRY(write_rows(target, text, checked, indexes, made.key_checks()));
   return finish_replacement(conn, made.file, tx);
 }
 
@@ -200,9 +177,8 @@ Status write_replacement(db::Connection& conn, NewFile& made, std::string_view t
 // reader or of the header further on is still the one reported.
 class CheckedInserts {
  public:
-  CheckedInserts(db::Connection& conn, db::SetAsideIndexes& indexes, CheckedBackup& checked, RecordKeys* keys,
-                 const db::ReplacementFile* file)
-      : hash_(checked.row_counts), inserts_(conn, indexes, checked, keys, file) {}
+  CheckedInserts(db::Connection& conn, db::SetAsideIndexes& indexes, CheckedBackup& checked, RecordKeys* keys)
+      : hash_(checked.row_counts), inserts_(conn, indexes, checked, keys) {}
 
   bool begin(std::size_t table, std::string_view name) {
     hash_.begin(table, name);
@@ -240,7 +216,7 @@ Status replace_in_one_reading(db::Connection& conn, NewFile& made, std::string_v
   db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
   CheckedBackup checked;
   {
-    CheckedInserts inserts(target, indexes, checked, made.key_checks(), &made.file);
+    CheckedInserts inserts(target, indexes, checked, made.key_checks());
     AWF_TRY(read_tables_in_order(text, json::InputKind::Text, inserts, checked.header));
     checked.data_checksum = inserts.hex_digest();
     AWF_TRY(check_header(checked));

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "db/rows.hpp"
@@ -67,18 +66,14 @@ bool KeySet::contains(std::string_view key) const {
   return !slots_.empty() && slots_[find_slot(key, hash_of(key))] != kEmpty;
 }
 
-void KeySet::insert(std::string_view key) { (void)assign(key, 0); }
-
-std::optional<std::int64_t> KeySet::assign(std::string_view key, std::int64_t value) {
+void KeySet::insert(std::string_view key) {
   // At most half full, so a probe meets an empty slot soon.
   if ((keys_.size() + 1) * 2 > slots_.size()) grow();
   const std::uint64_t hash = hash_of(key);
   const std::size_t at = find_slot(key, hash);
-  if (slots_[at] != kEmpty) return std::exchange(values_[slots_[at] & 0xffffffffU], value);
+  if (slots_[at] != kEmpty) return;
   slots_[at] = high_half(hash) | keys_.size();
   keys_.push_back(store(key));
-  values_.push_back(value);
-  return std::nullopt;
 }
 
 void KeySet::grow() {

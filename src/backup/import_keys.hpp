@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +22,6 @@ class KeySet {
  public:
   bool contains(std::string_view key) const;
   void insert(std::string_view key);
-  // Keeps `value` for the key (a row's rowid); the value it held before, if it was in the set.
-  std::optional<std::int64_t> assign(std::string_view key, std::int64_t value);
 
  private:
   // A slot holds an index into keys_ in its low half and the high half of the key's hash in its
@@ -40,7 +37,6 @@ class KeySet {
   std::size_t block_left_ = 0;
   char* block_end_ = nullptr;
   std::vector<std::string_view> keys_;
-  std::vector<std::int64_t> values_;  // beside keys_
   std::vector<std::uint64_t> slots_;  // kEmpty where none
 };
 

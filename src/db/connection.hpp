@@ -36,8 +36,6 @@ class Connection {
   bool in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
   // Rows inserted, updated or deleted through this connection since it opened.
   std::int64_t total_changes() const { return sqlite3_total_changes64(db_.get()); }
-  // The rowid of the row this connection inserted last.
-  std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
   // The full path of the main database file; empty for an in-memory or temporary database.
   std::string file_name() const;
 

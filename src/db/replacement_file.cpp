@@ -175,15 +175,15 @@ Result<std::optional<ReplacementFile::DeferredKey>> deferrable_key(Connection& c
 // and triggers (which a copied row must not set off); the other indexes are returned for after
 // the new rows, with the emptied tables made without their key where `defer_keys` allows it.
 Result<CopiedSchema> copy_schema(Connection& conn, std::span<const std::string_view> emptied,
-                                 std::span<const std::string_view> own_ids) {
+                                 std::span<const std::string_view> replaced_by_id) {
   AWF_TRY_ASSIGN(const std::vector<SchemaEntry> entries, read_schema(conn));
   const auto is_emptied = [&](const std::string& name) {
     return std::ranges::find(emptied, std::string_view(name)) != emptied.end();
   };
   const auto keeps_ids = [&](const std::string& name) {
-    return std::ranges::find(own_ids, std::string_view(name)) != own_ids.end();
+    return std::ranges::find(replaced_by_id, std::string_view(name)) != replaced_by_id.end();
   };
-  const bool defer_keys = !own_ids.empty() && conn.execute_batch(kSchemaWriteProbe).ok();
+  const bool defer_keys = !replaced_by_id.empty() && conn.execute_batch(kSchemaWriteProbe).ok();
   CopiedSchema copied;
   for (const SchemaEntry& entry : entries) {
     if (is_internal(entry.name)) continue;
@@ -251,7 +251,7 @@ std::string replacement_path(const std::string& live_path) { return live_path + 
 
 Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<const std::string_view> emptied,
                                                 std::int64_t cache_size, KeyChecks checks,
-                                                std::span<const std::string_view> own_ids) {
+                                                std::span<const std::string_view> replaced_by_id) {
   std::string live_path = live.file_name();
   if (live_path.empty()) return fail("The database has no file of its own.");
   if (live.in_transaction()) return fail("The database is inside a transaction.");
@@ -271,7 +271,7 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
   Connection& conn = file.conn();
   AWF_TRY(copy_file_settings(conn));
   AWF_TRY_ASSIGN(CopiedSchema copied,
-                 copy_schema(conn, emptied, caller_checks_keys ? own_ids : std::span<const std::string_view>()));
+                 copy_schema(conn, emptied, caller_checks_keys ? replaced_by_id : std::span<const std::string_view>()));
   file.indexes_ = std::move(copied.later_indexes);
   file.deferred_keys_ = std::move(copied.deferred_keys);
   AWF_TRY(conn.execute_batch(fmt::format("DETACH DATABASE {}", kLiveSchema)));
@@ -294,10 +294,6 @@ ReplacementFile::~ReplacementFile() {
   if (!live_path_.empty() && !installed_) remove_file(replacement_path(live_path_));
 }
 
-bool ReplacementFile::defers_primary_key(std::string_view table) const {
-  return std::ranges::any_of(deferred_keys_, [&](const DeferredKey& key) { return key.table == table; });
-}
-
 // Each deferred key's index is built as a unique index of the id column, whose entries are the
 // key's own (the id, then the rowid), and then made the key's in the schema table: the table's
 // text back, the index under the name SQLite gave the live one and without a text of its own.
@@ -306,9 +302,18 @@ bool ReplacementFile::defers_primary_key(std::string_view table) const {
 Status ReplacementFile::create_primary_keys() {
   if (deferred_keys_.empty()) return {};
   const auto building = [](const DeferredKey& key) { return quoted_identifier("awf_building_key_" + key.table); };
-  for (const DeferredKey& key : deferred_keys_)
+  for (const DeferredKey& key : deferred_keys_) {
+    const std::string table = quoted_identifier(key.table);
+    const std::string create = fmt::format("CREATE UNIQUE INDEX {} ON {}(id)", building(key), table);
+    if (conn_->execute_batch(create).ok()) continue;
+    // Ids written more than once (a document can hold a row twice): each row got the next rowid
+    // as it was written, so removing all but the last of each id leaves what REPLACE leaves.
     AWF_TRY(conn_->execute_batch(
-        fmt::format("CREATE UNIQUE INDEX {} ON {}(id)", building(key), quoted_identifier(key.table))));
+        fmt::format("DELETE FROM {0} WHERE id IS NOT NULL AND rowid NOT IN (SELECT max(rowid) FROM {0} WHERE id "
+                    "IS NOT NULL GROUP BY id)",
+                    table)));
+    AWF_TRY(conn_->execute_batch(create));
+  }
   AWF_TRY(conn_->execute_batch("PRAGMA writable_schema = ON; BEGIN"));
   Status swapped;
   for (const DeferredKey& key : deferred_keys_) {

@@ -43,13 +43,15 @@ class ReplacementFile {
 
   // Fails when the live connection has no file of its own or is inside a transaction, or when
   // the new file cannot be made; the live file is unchanged then. `cache_size` is the new
-  // connection's PRAGMA cache_size value. A caller that checks the keys may also keep the ids
-  // of the emptied tables in `own_ids` unique itself: a row whose id an earlier row of the table
-  // holds replaces that row, as INSERT OR REPLACE would on the key; such a table's primary key
-  // is then left to create_indexes() where its form allows (defers_primary_key).
+  // connection's PRAGMA cache_size value. A caller that checks the keys may name emptied tables
+  // it writes by INSERT OR REPLACE on their id alone (`replaced_by_id`). Where such a table's
+  // one key is a single `id TEXT PRIMARY KEY` column, the table is made without it and the key's
+  // index is built by create_indexes() from the finished table in one sorted pass, instead of
+  // one insert at a random place per row; of the rows written with one id the last stays, as
+  // the key's REPLACE would have left it.
   static Result<ReplacementFile> create(Connection& live, std::span<const std::string_view> emptied,
                                         std::int64_t cache_size, KeyChecks checks = KeyChecks::kEachRow,
-                                        std::span<const std::string_view> own_ids = {});
+                                        std::span<const std::string_view> replaced_by_id = {});
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
   ReplacementFile(const ReplacementFile&) = delete;
@@ -60,11 +62,6 @@ class ReplacementFile {
 
   // Whether the caller has to check the keys: it asked to, and the live connection checks them.
   bool caller_checks_keys() const { return caller_checks_keys_; }
-
-  // Whether `table` was made without its primary key's index: its single `id TEXT PRIMARY
-  // KEY` column is then no key until create_indexes(), which builds the index from the finished
-  // table in one sorted pass instead of one insert at a random place per row.
-  bool defers_primary_key(std::string_view table) const;
 
   // The deferred primary keys, then the live file's other indexes, in its schema's order; after
   // the rows are in, outside any transaction of the new connection. The schema then reads as
