@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::string_view kLiveSchema = "live_file";
 
+// The page cache while the indexes are built (PRAGMA cache_size, KiB).
+constexpr std::int64_t kIndexBuildCache = -1024;
+
 constexpr std::string_view kSchemaEntries =
     "SELECT type, name, sql FROM live_file.sqlite_master WHERE sql IS NOT NULL ORDER BY rowid";
 constexpr std::string_view kStatisticsExist =
@@ -267,7 +270,7 @@ Result<ReplacementFile> ReplacementFile::create(Connection& live, std::span<cons
     return std::move(opened).take_error();
   }
   // From here on the destructor removes the file on every failure.
-  ReplacementFile file(std::move(live_path), std::move(opened).value(), caller_checks_keys, cache_size);
+  ReplacementFile file(std::move(live_path), std::move(opened).value(), caller_checks_keys);
   Connection& conn = file.conn();
   AWF_TRY(copy_file_settings(conn));
   AWF_TRY_ASSIGN(CopiedSchema copied,
@@ -284,7 +287,6 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       deferred_keys_(std::move(other.deferred_keys_)),
       indexes_(std::move(other.indexes_)),
       caller_checks_keys_(other.caller_checks_keys_),
-      cache_size_(other.cache_size_),
       installed_(other.installed_) {
   other.conn_.reset();
 }
@@ -333,7 +335,7 @@ Status ReplacementFile::create_primary_keys() {
   (void)conn_->execute_batch("PRAGMA writable_schema = OFF");
   AWF_TRY(swapped);
   conn_.reset();
-  AWF_TRY_ASSIGN(Connection reopened, open_for_writing(replacement_path(live_path_), false, cache_size_));
+  AWF_TRY_ASSIGN(Connection reopened, open_for_writing(replacement_path(live_path_), false, kIndexBuildCache));
   conn_.emplace(std::move(reopened));
   for (const DeferredKey& key : deferred_keys_) {
     AWF_TRY_ASSIGN(Statement held,
@@ -347,6 +349,10 @@ Status ReplacementFile::create_primary_keys() {
 }
 
 Status ReplacementFile::create_indexes() {
+  // An index build sorts its keys in runs the size of the page cache and then merges them: runs
+  // that fit the processor's caches sort a million keys faster than one run of them all, and
+  // the rows are read through the map of the file, not the cache.
+  AWF_TRY(conn_->execute_batch(fmt::format("PRAGMA cache_size = {}", kIndexBuildCache)));
   AWF_TRY(create_primary_keys());
   for (const std::string& sql : indexes_) AWF_TRY(conn_->execute_batch(sql));
   indexes_.clear();

@@ -74,11 +74,8 @@ class ReplacementFile {
   Status install(Connection& live);
 
  private:
-  ReplacementFile(std::string live_path, Connection conn, bool caller_checks_keys, std::int64_t cache_size)
-      : live_path_(std::move(live_path)),
-        conn_(std::move(conn)),
-        caller_checks_keys_(caller_checks_keys),
-        cache_size_(cache_size) {}
+  ReplacementFile(std::string live_path, Connection conn, bool caller_checks_keys)
+      : live_path_(std::move(live_path)), conn_(std::move(conn)), caller_checks_keys_(caller_checks_keys) {}
 
   Status create_primary_keys();
 
@@ -87,7 +84,6 @@ class ReplacementFile {
   std::vector<DeferredKey> deferred_keys_;
   std::vector<std::string> indexes_;  // CREATE INDEX statements still to run
   bool caller_checks_keys_ = false;
-  std::int64_t cache_size_ = 0;
   bool installed_ = false;
 };
 
