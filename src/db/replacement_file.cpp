@@ -164,8 +164,7 @@ struct CopiedSchema {
   std::vector<ReplacementFile::DeferredKey> deferred_keys;
 };
 
-// A key deferred for an emptied table whose key allows it, when asked and the schema table can
-// be written afterwards.
+// The deferred key of a table whose key allows it (see without_primary_key), or none.
 Result<std::optional<ReplacementFile::DeferredKey>> deferrable_key(Connection& conn, const SchemaEntry& entry) {
   using Key = ReplacementFile::DeferredKey;
   if (without_primary_key(entry.sql).empty()) return std::optional<Key>();
@@ -176,7 +175,8 @@ Result<std::optional<ReplacementFile::DeferredKey>> deferrable_key(Connection& c
 
 // Tables and UNIQUE indexes first, then the kept tables' rows and the statistics, then views
 // and triggers (which a copied row must not set off); the other indexes are returned for after
-// the new rows, with the emptied tables made without their key where `defer_keys` allows it.
+// the new rows, with each emptied table of `replaced_by_id` made without its key where the key's
+// form allows it and the schema table can be written afterwards.
 Result<CopiedSchema> copy_schema(Connection& conn, std::span<const std::string_view> emptied,
                                  std::span<const std::string_view> replaced_by_id) {
   AWF_TRY_ASSIGN(const std::vector<SchemaEntry> entries, read_schema(conn));
@@ -226,9 +226,9 @@ Result<CopiedSchema> copy_schema(Connection& conn, std::span<const std::string_v
 // Nothing it writes needs a journal on disk: a failure discards the whole file. Pages that left
 // the cache are read back through a map of the file rather than copied in again, which each
 // index built after the rows does for the whole of its table. Temporary storage stays at its
-// default: an index build then sorts its keys in one block of memory up to the cache's size
-// (spilling to a file only beyond it), where in-memory temporary storage makes the sorter
-// allocate every key apart. No statement journal needs it: the journal is in memory.
+// default: an index build then sorts its keys in blocks of the cache's size and merges them
+// through a temporary file, where in-memory temporary storage makes the sorter allocate every
+// key apart. No statement journal needs it: the journal is in memory.
 Result<Connection> open_for_writing(const std::string& path, bool foreign_keys, std::int64_t cache_size) {
   AWF_TRY_ASSIGN(Connection conn, Connection::open(path));
   AWF_TRY(
