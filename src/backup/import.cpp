@@ -162,13 +162,15 @@ Status finish_replacement(db::Connection& conn, db::ReplacementFile& file, db::T
 }
 
 // The replace's writes, run in the new file exactly as they would run in place: the delete
-// batch (on tables that start empty there), every row, the indexes, the totals check.
-Status write_replacement(db::Connection& conn, NewFile& made, std::string_view text, const CheckedBackup& checked) {
+// batch (on tables that start empty there), every row by `write(target, indexes)`, the indexes,
+// the totals check.
+template <class WriteRows>
+Status replace_in_new_file(db::Connection& conn, NewFile& made, WriteRows&& write) {
   db::Connection& target = made.file.conn();
   AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(target));
   AWF_TRY(target.execute_batch(db::kDeleteAllRecords));
   db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
-  AWF_TRY(write_rows(target, text, checked, indexes, made.key_checks()));
+  AWF_TRY(write(target, indexes));
   return finish_replacement(conn, made.file, tx);
 }
 
@@ -210,19 +212,14 @@ class CheckedInserts {
 // The whole replace in one reading of the text: nothing reaches the live file before the new
 // one is renamed over it, so the document's checks can wait for the end of the reading.
 Status replace_in_one_reading(db::Connection& conn, NewFile& made, std::string_view text) {
-  db::Connection& target = made.file.conn();
-  AWF_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(target));
-  AWF_TRY(target.execute_batch(db::kDeleteAllRecords));
-  db::SetAsideIndexes indexes(target);  // nothing to set aside: the indexes come after the rows
-  CheckedBackup checked;
-  {
+  return replace_in_new_file(conn, made, [&](db::Connection& target, db::SetAsideIndexes& indexes) -> Status {
+    CheckedBackup checked;
     CheckedInserts inserts(target, indexes, checked, made.key_checks());
     AWF_TRY(read_tables_in_order(text, json::InputKind::Text, inserts, checked.header));
     checked.data_checksum = inserts.hex_digest();
     AWF_TRY(check_header(checked));
-    AWF_TRY(inserts.take_failure());
-  }
-  return finish_replacement(conn, made.file, tx);
+    return inserts.take_failure();
+  });
 }
 
 }  // namespace
@@ -243,7 +240,11 @@ Status restore_checked_backup(db::Connection& conn, std::string_view text, const
     // Built beside the live file and renamed over it, so the old rows are neither journalled nor
     // deleted; without a file of its own to build beside, the replace goes in place.
     AWF_TRY_ASSIGN(std::optional<NewFile> made, new_file(conn, text));
-    if (made) return write_replacement(conn, *made, text, checked);
+    if (made) {
+      return replace_in_new_file(conn, *made, [&](db::Connection& target, db::SetAsideIndexes& indexes) {
+        return write_rows(target, text, checked, indexes, made->key_checks());
+      });
+    }
   }
 
   const db::BulkWriteSettings bulk(conn, text.size());  // restored after the transaction has ended

@@ -44,10 +44,6 @@ Result<std::string> first_text(const db::Statement& row) { return row.text(0); }
 
 bool holds(const KeySet& parents, const std::optional<std::string>& key) { return !key || parents.contains(*key); }
 
-}  // namespace
-
-namespace {
-
 std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
 std::uint64_t high_half(std::uint64_t hash) { return hash & 0xffffffff00000000ULL; }
 
@@ -58,7 +54,7 @@ std::size_t KeySet::find_slot(std::string_view key, std::uint64_t hash) const {
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const std::uint64_t slot = slots_[at];
     if (slot == kEmpty) return at;
-    if ((slot & 0xffffffff00000000ULL) == high_half(hash) && keys_[slot & 0xffffffffU] == key) return at;
+    if (high_half(slot) == high_half(hash) && keys_[slot & 0xffffffffU] == key) return at;
   }
 }
 

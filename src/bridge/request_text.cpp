@@ -51,24 +51,12 @@ struct Owned {
   bool used = false;  // the text was written over: no other reader may take it any more
 };
 
-// The length of the UTF-8 sequence its lead byte announces; 0 for a byte that leads none.
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // The four hex digits at `at`, or -1 when `in` holds fewer or any is not one.
 std::int32_t hex_unit(std::string_view in, std::size_t at) {
   if (in.size() - at < 4) return -1;
   std::int32_t unit = 0;
   for (std::size_t k = at; k < at + 4; ++k) {
-    const char c = in[k];
-    const int v = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
+    const int v = json::hex_digit_value(in[k]);
     if (v < 0) return -1;
     unit = (unit << 4) | v;
   }
@@ -87,8 +75,7 @@ std::size_t unicode_escape(std::string_view in, std::size_t i, std::uint32_t& co
   if (in.size() - i < 12 || in[i + 6] != '\\' || in[i + 7] != 'u') return 0;
   const std::int32_t trail = hex_unit(in, i + 8);
   if (trail < 0xDC00 || trail > 0xDFFF) return 0;
-  code_point =
-      0x10000 + ((static_cast<std::uint32_t>(lead) - 0xD800) << 10) + (static_cast<std::uint32_t>(trail) - 0xDC00);
+  code_point = json::surrogate_pair_code_point(static_cast<std::uint32_t>(lead), static_cast<std::uint32_t>(trail));
   return 12;
 }
 
@@ -127,8 +114,9 @@ bool decode_long_string(JsonCursor& cur, char* out, std::size_t& length) {
       return true;
     }
     if (b >= 0x80) {
-      const std::size_t n = sequence_length(b);
-      if (n == 0 || in.size() - i < n || !core::is_valid_utf8(in.substr(i, n))) break;
+      char32_t ignored = 0;
+      const std::size_t n = core::decode_utf8(in, i, ignored);
+      if (n == 0) break;
       std::memmove(out + o, in.data() + i, n);
       i += n;
       o += n;

@@ -17,6 +17,7 @@
 #include "db/program_settings.hpp"
 #include "db/row_columns.hpp"
 #include "db/rows.hpp"
+#include "db/transaction.hpp"
 
 namespace awf::db {
 namespace {
@@ -296,6 +297,26 @@ ReplacementFile::~ReplacementFile() {
   if (!live_path_.empty() && !installed_) remove_file(replacement_path(live_path_));
 }
 
+namespace {
+
+// The name a deferred key's index is built under, before it becomes the key's.
+std::string building_name(const ReplacementFile::DeferredKey& key) { return "awf_building_key_" + key.table; }
+
+// In the schema table, each built index made its table's key: the table's own text back, the
+// index under the key's name and without a text of its own.
+Status make_keys_the_tables(Connection& conn, std::span<const ReplacementFile::DeferredKey> keys) {
+  AWF_TRY_ASSIGN(Transaction tx, Transaction::begin(conn));
+  for (const ReplacementFile::DeferredKey& key : keys) {
+    AWF_TRY(execute(conn, "UPDATE sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2", key.table_sql,
+                    key.table));
+    AWF_TRY(execute(conn, "UPDATE sqlite_master SET name = ?1, sql = NULL WHERE type = 'index' AND name = ?2",
+                    key.index_name, building_name(key)));
+  }
+  return tx.commit();
+}
+
+}  // namespace
+
 // Each deferred key's index is built as a unique index of the id column, whose entries are the
 // key's own (the id, then the rowid), and then made the key's in the schema table: the table's
 // text back, the index under the name SQLite gave the live one and without a text of its own.
@@ -303,10 +324,10 @@ ReplacementFile::~ReplacementFile() {
 // else is built.
 Status ReplacementFile::create_primary_keys() {
   if (deferred_keys_.empty()) return {};
-  const auto building = [](const DeferredKey& key) { return quoted_identifier("awf_building_key_" + key.table); };
   for (const DeferredKey& key : deferred_keys_) {
     const std::string table = quoted_identifier(key.table);
-    const std::string create = fmt::format("CREATE UNIQUE INDEX {} ON {}(id)", building(key), table);
+    const std::string create =
+        fmt::format("CREATE UNIQUE INDEX {} ON {}(id)", quoted_identifier(building_name(key)), table);
     if (conn_->execute_batch(create).ok()) continue;
     // Ids written more than once (a document can hold a row twice): each row got the next rowid
     // as it was written, so removing all but the last of each id leaves what REPLACE leaves.
@@ -316,22 +337,8 @@ Status ReplacementFile::create_primary_keys() {
                     table)));
     AWF_TRY(conn_->execute_batch(create));
   }
-  AWF_TRY(conn_->execute_batch("PRAGMA writable_schema = ON; BEGIN"));
-  Status swapped;
-  for (const DeferredKey& key : deferred_keys_) {
-    Result<std::int64_t> table = execute(*conn_, "UPDATE sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2",
-                                         key.table_sql, key.table);
-    Result<std::int64_t> index =
-        table ? execute(*conn_, "UPDATE sqlite_master SET name = ?1, sql = NULL WHERE type = 'index' AND name = ?2",
-                        key.index_name, "awf_building_key_" + key.table)
-              : Result<std::int64_t>(std::move(table).take_error());
-    if (!index) {
-      swapped = std::move(index).take_error();
-      break;
-    }
-  }
-  if (swapped) swapped = conn_->execute_batch("COMMIT");
-  if (!swapped) (void)conn_->execute_batch("ROLLBACK");
+  AWF_TRY(conn_->execute_batch("PRAGMA writable_schema = ON"));
+  const Status swapped = make_keys_the_tables(*conn_, deferred_keys_);
   (void)conn_->execute_batch("PRAGMA writable_schema = OFF");
   AWF_TRY(swapped);
   conn_.reset();

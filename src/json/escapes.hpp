@@ -19,31 +19,39 @@ void append_json_string(std::string& out, std::string_view text);
 // a document written piece by piece into the reply string that carries it.
 void append_json_escaped(std::string& out, std::string_view text);
 
-// Eight bytes of a text looked at at once, as one word read from memory: whether any of them is
-// one that a literal escapes. A byte above 0x7F neither matches nor borrows in this test; masking
-// the word with kEveryByteHigh finds those.
+// Eight bytes of a text looked at at once, as one word read from memory: the high bit of each
+// byte that a literal escapes is set in escape_marks. A byte above 0x7F neither matches nor
+// borrows in these tests; masking the word with kEveryByteHigh finds those. Borrows run only from
+// a marked byte towards later ones, so the first byte marked is exact (later marks may not be).
 inline constexpr std::uint64_t kEveryByteHigh = 0x8080808080808080ULL;
-constexpr bool any_byte_escaped(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  const auto below = [word](std::uint64_t n) { return ((word - n * kOnes) & ~word & kEveryByteHigh) != 0; };
-  const auto is = [word](std::uint64_t b) {
-    const std::uint64_t x = word ^ (b * kOnes);
-    return ((x - kOnes) & ~x & kEveryByteHigh) != 0;
-  };
-  return below(0x20) || is('"') || is('\\');
-}
-
-// Of the same eight bytes, as memcpy read them from a text, how many lead it before the first
-// that a literal escapes or that is above 0x7F (8 when none is). Borrows in the test above run
-// only from a matching byte towards later ones, so the first byte it marks is exact.
-inline unsigned plain_ascii_prefix(std::uint64_t word) {
+constexpr std::uint64_t escape_marks(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   const auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kEveryByteHigh; };
-  const std::uint64_t marks = ((word - 0x20 * kOnes) & ~word & kEveryByteHigh) | zero_bytes(word ^ ('"' * kOnes)) |
-                              zero_bytes(word ^ ('\\' * kOnes)) | (word & kEveryByteHigh);
+  return ((word - 0x20 * kOnes) & ~word & kEveryByteHigh) | zero_bytes(word ^ ('"' * kOnes)) |
+         zero_bytes(word ^ ('\\' * kOnes));
+}
+constexpr bool any_byte_escaped(std::uint64_t word) { return escape_marks(word) != 0; }
+
+// Of the same eight bytes, as memcpy read them from a text, how many lead it before the first
+// that a literal escapes or that is above 0x7F (8 when none is).
+inline unsigned plain_ascii_prefix(std::uint64_t word) {
+  const std::uint64_t marks = escape_marks(word) | (word & kEveryByteHigh);
   if (marks == 0) return 8;
   if constexpr (std::endian::native == std::endian::little) return static_cast<unsigned>(std::countr_zero(marks)) / 8;
   return static_cast<unsigned>(std::countl_zero(marks)) / 8;
+}
+
+// The value of a hexadecimal digit of a \u escape, or -1.
+constexpr int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code point a leading (D800-DBFF) and a trailing (DC00-DFFF) surrogate stand for.
+constexpr std::uint32_t surrogate_pair_code_point(std::uint32_t lead, std::uint32_t trail) {
+  return 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00);
 }
 
 // The byte a one-letter escape stands for ('n' gives '\n', '/' gives '/'), or 0 for any other

@@ -51,13 +51,6 @@ std::size_t plain_run_end(std::string_view in, std::size_t from, bool& non_ascii
   return from;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The four hex digits after "\u"; a bad digit is reported after all four.
 bool read_hex_escape(JsonCursor& cur, std::uint32_t& unit) {
   const std::string_view in = cur.input();
@@ -69,7 +62,7 @@ bool read_hex_escape(JsonCursor& cur, std::uint32_t& unit) {
   cur.seek(at + 4);
   unit = 0;
   for (std::size_t k = 0; k < 4; ++k) {
-    const int v = hex_value(in[at + k]);
+    const int v = hex_digit_value(in[at + k]);
     if (v < 0) return cur.fail_here(kInvalidEscape);
     unit = (unit << 4) | static_cast<std::uint32_t>(v);
   }
@@ -125,7 +118,7 @@ bool read_unicode_escape(JsonCursor& cur, Out* out) {
   std::uint32_t trail = 0;
   if (!read_hex_escape(cur, trail)) return false;
   if (trail < 0xDC00 || trail > 0xDFFF) return cur.fail_here(kLoneSurrogate);
-  if (out != nullptr) append_code_point(*out, 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00));
+  if (out != nullptr) append_code_point(*out, surrogate_pair_code_point(lead, trail));
   return true;
 }
 
