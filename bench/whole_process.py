@@ -40,6 +40,10 @@ def timed(argv, stdin_path, stdout_path):
     """Wall seconds of one process, its input and output files given (peak memory is
     bench/memory.py's: a child's ru_maxrss would count this script's own)."""
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        # Every run starts with the file system's earlier writes on disk: otherwise the kernel
+        # flushes an earlier run's files (a gigabyte of outputs at 1M) in the middle of a later
+        # run, whichever it is.
+        os.sync()
         start = time.perf_counter()
         proc = subprocess.run(argv, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
         seconds = time.perf_counter() - start
