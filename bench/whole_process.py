@@ -151,6 +151,10 @@ def main():
     requests = {tag: import_request(d, work, tag or "main") for tag, d in scales}
     anchors = {}
     for tag, d in scales:
+        # A start of this build first, so that each file, its copies and the anchor's schema have
+        # the indexes this build keeps (a start drops retired ones and adds new ones).
+        subprocess.run([bridge_host, str(d / "church.sqlite")], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, check=True)
         scale_work = d / "whole_process"
         scale_work.mkdir(exist_ok=True)
         source, tables, indexes = id_ordered_copy(d / "church.sqlite", scale_work)

@@ -11,7 +11,6 @@ namespace {
 // child table.
 constexpr const char* kChildKeyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contribution_audit_contribution ON contribution_audit(contribution_id)",
-    "CREATE INDEX IF NOT EXISTS idx_contributions_pledge ON contributions(pledge_id)",
     // Leads with the fund, so it also serves the fund key; the one-year totals per fund then read
     // only their own range of this index.
     "CREATE INDEX IF NOT EXISTS idx_contributions_fund_totals ON contributions(fund_id, status, gift_date, "
@@ -21,8 +20,9 @@ constexpr const char* kChildKeyIndexes[] = {
 };
 
 // The member list's and the pledge balances' totals read from an index alone (the pledge one
-// holds only the gifts given to a pledge, a tenth or so); the member list comes off its name
-// order and the gift list's pages off theirs, without sorting every row.
+// holds only the gifts given to a pledge, a tenth or so, and also serves the pledge key: a
+// lookup by pledge_id = ? never needs a null); the member list comes off its name order and the
+// gift list's pages off theirs, without sorting every row.
 constexpr const char* kQueryIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_contributions_member_status_amount ON contributions(member_id, status, "
     "amount_cents)",
@@ -38,6 +38,7 @@ constexpr const char* kQueryIndexes[] = {
 // gift written.
 constexpr const char* kRetiredIndexes[] = {
     "DROP INDEX IF EXISTS idx_contributions_fund",
+    "DROP INDEX IF EXISTS idx_contributions_pledge",
 };
 
 }  // namespace

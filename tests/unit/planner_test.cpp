@@ -39,6 +39,10 @@ void expect_child_indexes_used(db::Connection& conn) {
   EXPECT_THAT(query_plan(conn, reports::kPledgeBalances),
               ::testing::HasSubstr(
                   "SEARCH c USING COVERING INDEX idx_contributions_pledge_status_amount (pledge_id=? AND status=?)"));
+  // The lookup a deleted pledge makes of its gifts (its key's ON DELETE SET NULL).
+  EXPECT_THAT(query_plan(conn, "UPDATE contributions SET pledge_id = NULL WHERE pledge_id = ?1"),
+              ::testing::HasSubstr("SEARCH contributions USING COVERING INDEX idx_contributions_pledge_status_amount "
+                                   "(pledge_id=?)"));
 }
 
 // Church-sized data written straight into the file: 2k members, 200 pledges, 40k gifts of

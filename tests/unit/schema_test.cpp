@@ -32,6 +32,25 @@ TEST(Schema, SecondStartAddsNothing) {
   EXPECT_EQ(second.count("SELECT COUNT(*) FROM funds"), 3);
 }
 
+// Indexes an earlier version made, which wider ones now cover, go at the next start.
+TEST(Schema, NextStartDropsRetiredIndexes) {
+  TempDir dir;
+  const auto path = dir.path() / "church.sqlite";
+  {
+    TestApp first(path);
+    ASSERT_TRUE(first.raw_db()
+                    .execute_batch("CREATE INDEX idx_contributions_fund ON contributions(fund_id);"
+                                   "CREATE INDEX idx_contributions_pledge ON contributions(pledge_id)")
+                    .ok());
+  }
+  TestApp second(path);
+  EXPECT_EQ(second.count("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_contributions_fund', "
+                         "'idx_contributions_pledge')"),
+            0);
+  EXPECT_EQ(second.count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_contributions_pledge_status_amount'"),
+            1);
+}
+
 // A seeding stopped after its first insert keeps none of them, so the next start seeds all three.
 TEST(Schema, DefaultFundsArriveAllTogetherOrNotAtAll) {
   TempDir dir;
@@ -135,7 +154,7 @@ TEST(Schema, StartFailingInsideAScriptIsCompletedByTheNextStart) {
               "idx_contribution_audit_contribution,idx_contribution_audit_created,idx_contributions_date,idx_"
               "contributions_fund_totals,"
               "idx_contributions_gift_order,idx_contributions_member,idx_contributions_member_status_amount,"
-              "idx_contributions_pledge,idx_contributions_pledge_status_amount,idx_contributions_status,"
+              "idx_contributions_pledge_status_amount,idx_contributions_status,"
               "idx_members_household,idx_members_name,idx_pledges_fund,idx_pledges_member");
     EXPECT_EQ(app.text("SELECT group_concat(version) FROM (SELECT version FROM schema_migrations ORDER BY 1)"), "1,2");
     EXPECT_EQ(app.count("SELECT COUNT(*) FROM funds"), 3);
