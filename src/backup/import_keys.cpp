@@ -45,44 +45,50 @@ Result<std::string> first_text(const db::Statement& row) { return row.text(0); }
 bool holds(const KeySet& parents, const std::optional<std::string>& key) { return !key || parents.contains(*key); }
 
 std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
-std::uint64_t high_half(std::uint64_t hash) { return hash & 0xffffffff00000000ULL; }
 
 }  // namespace
 
 std::size_t KeySet::find_slot(std::string_view key, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint64_t slot = slots_[at];
-    if (slot == kEmpty) return at;
-    if (high_half(slot) == high_half(hash) && keys_[slot & 0xffffffffU] == key) return at;
+    const Slot& slot = slots_[at];
+    if (slot.data == nullptr) return at;
+    if (slot.hash == hash && std::string_view(slot.data, slot.size) == key) return at;
   }
 }
 
 bool KeySet::contains(std::string_view key) const {
-  return !slots_.empty() && slots_[find_slot(key, hash_of(key))] != kEmpty;
+  return !slots_.empty() && slots_[find_slot(key, hash_of(key))].data != nullptr;
 }
 
 void KeySet::insert(std::string_view key) {
   // At most half full, so a probe meets an empty slot soon.
-  if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+  if ((count_ + 1) * 2 > slots_.size()) grow();
   const std::uint64_t hash = hash_of(key);
   const std::size_t at = find_slot(key, hash);
-  if (slots_[at] != kEmpty) return;
-  slots_[at] = high_half(hash) | keys_.size();
-  keys_.push_back(store(key));
+  if (slots_[at].data != nullptr) return;
+  const std::string_view stored = store(key);
+  slots_[at] = Slot{hash, stored.data(), stored.size()};
+  ++count_;
 }
 
 void KeySet::grow() {
-  slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
-  for (std::size_t index = 0; index < keys_.size(); ++index) {
-    const std::uint64_t hash = hash_of(keys_[index]);
-    slots_[find_slot(keys_[index], hash)] = high_half(hash) | index;
+  std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.data == nullptr) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].data != nullptr) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
 }
 
+// The bytes kept in the current block, which always has a byte left after them: an empty key's
+// place is then never null.
 std::string_view KeySet::store(std::string_view key) {
-  if (key.size() > block_left_) {
-    const std::size_t size = std::max(kBlockBytes, key.size());
+  if (key.size() >= block_left_) {
+    const std::size_t size = std::max(kBlockBytes, key.size() + 1);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     block_end_ = blocks_.back().get();
     block_left_ = size;

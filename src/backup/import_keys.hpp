@@ -17,17 +17,21 @@
 namespace awf::backup {
 
 // A set of texts compared byte for byte, each stored once in large blocks: a million gift ids
-// take about 60 MB, where a set of strings would take twice that in a million allocations.
+// take about 85 MB, where a set of strings would take twice that in a million allocations.
 class KeySet {
  public:
   bool contains(std::string_view key) const;
   void insert(std::string_view key);
 
  private:
-  // A slot holds an index into keys_ in its low half and the high half of the key's hash in its
-  // high half, so a probe compares keys only when their hashes agree: a million gift ids lie
-  // far beyond the processor's caches.
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  // A slot holds the key's whole hash and where its bytes are stored, so a probe reads the
+  // stored bytes only when the hashes agree, and nothing else: a million gift ids lie far beyond
+  // the processor's caches, and each read there is a miss.
+  struct Slot {
+    std::uint64_t hash = 0;
+    const char* data = nullptr;  // never null once the slot holds a key
+    std::size_t size = 0;
+  };
   // The key's slot, or the empty one it would take.
   std::size_t find_slot(std::string_view key, std::uint64_t hash) const;
   void grow();
@@ -36,8 +40,8 @@ class KeySet {
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_left_ = 0;
   char* block_end_ = nullptr;
-  std::vector<std::string_view> keys_;
-  std::vector<std::uint64_t> slots_;  // kEmpty where none
+  std::size_t count_ = 0;
+  std::vector<Slot> slots_;
 };
 
 // Whether the file's foreign keys are exactly the ones RecordKeys checks, each checked at its
