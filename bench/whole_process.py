@@ -36,9 +36,22 @@ def request(command, **args):
     return json.dumps({"command": command, "args": args}, separators=(",", ":"))
 
 
-def timed(argv, stdin_path, stdout_path):
+def read_through(paths):
+    """Reads each file once, so that a run finds its inputs in the page cache: this machine's
+    kernel takes back pages it has not seen used for a while (more of a large file than of a
+    small one), and a run would otherwise read an unknown part of its input from the disk."""
+    buffer = bytearray(16 << 20)
+    for path in paths:
+        with open(path, "rb", buffering=0) as f:
+            while f.readinto(buffer):
+                pass
+
+
+def timed(argv, stdin_path, stdout_path, inputs=()):
     """Wall seconds of one process, its input and output files given (peak memory is
-    bench/memory.py's: a child's ru_maxrss would count this script's own)."""
+    bench/memory.py's: a child's ru_maxrss would count this script's own). `inputs` are the
+    files it reads besides its standard input."""
+    read_through([stdin_path, *inputs])
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
         # Every run starts with the file system's earlier writes on disk: otherwise the kernel
         # flushes an earlier run's files (a gigabyte of outputs at 1M) in the middle of a later
@@ -158,13 +171,13 @@ def main():
         scale_work = d / "whole_process"
         scale_work.mkdir(exist_ok=True)
         source, tables, indexes = id_ordered_copy(d / "church.sqlite", scale_work)
-        anchors[tag] = anchor_script(source, tables, indexes, scale_work)
+        anchors[tag] = (anchor_script(source, tables, indexes, scale_work), source)
 
     def program_export():
-        return timed([bridge_host, str(church)], export_request, work / "export_out.json")
+        return timed([bridge_host, str(church)], export_request, work / "export_out.json", [church])
 
     def cli_export_json():
-        return timed(["sqlite3", "-batch", "-bail", str(church)], cli_export, work / "cli_export_out.json")
+        return timed(["sqlite3", "-batch", "-bail", str(church)], cli_export, work / "cli_export_out.json", [church])
 
     def program_import(tag, d):
         def run():
@@ -173,7 +186,7 @@ def main():
                 p.unlink(missing_ok=True)
             shutil.copyfile(d / "church.sqlite", target)
             out = work / f"import_out{tag}.jsonl"
-            figure = timed([bridge_host, str(target)], requests[tag], out)
+            figure = timed([bridge_host, str(target)], requests[tag], out, [target])
             check_import_reply(out)
             return figure
         return run
@@ -197,7 +210,8 @@ def main():
             target = work / f"anchor_target{tag}.sqlite"
             for p in (target, Path(str(target) + "-journal")):
                 p.unlink(missing_ok=True)
-            return timed(["sqlite3", "-batch", "-bail", str(target)], anchors[tag], work / "anchor_out.txt")
+            script, source = anchors[tag]
+            return timed(["sqlite3", "-batch", "-bail", str(target)], script, work / "anchor_out.txt", [source])
         return run
 
     measures = {"process_export_backup": program_export, "process_cli_export_json": cli_export_json,
