@@ -53,14 +53,7 @@ struct Owned {
 
 // The four hex digits at `at`, or -1 when `in` holds fewer or any is not one.
 std::int32_t hex_unit(std::string_view in, std::size_t at) {
-  if (in.size() - at < 4) return -1;
-  std::int32_t unit = 0;
-  for (std::size_t k = at; k < at + 4; ++k) {
-    const int v = json::hex_digit_value(in[k]);
-    if (v < 0) return -1;
-    unit = (unit << 4) | v;
-  }
-  return unit;
+  return in.size() - at < 4 ? -1 : json::hex_unit_value(in.data() + at);
 }
 
 // The code point of a well-formed \u escape (a surrogate pair as one) at `i`, the backslash,

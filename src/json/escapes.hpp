@@ -41,12 +41,19 @@ inline unsigned plain_ascii_prefix(std::uint64_t word) {
   return static_cast<unsigned>(std::countl_zero(marks)) / 8;
 }
 
-// The value of a hexadecimal digit of a \u escape, or -1.
-constexpr int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The value of the four hexadecimal digits of a \u escape at `digits`, or -1 when any is not one.
+constexpr std::int32_t hex_unit_value(const char* digits) {
+  std::int32_t unit = 0;
+  for (int k = 0; k < 4; ++k) {
+    const char c = digits[k];
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (v < 0) return -1;
+    unit = (unit << 4) | v;
+  }
+  return unit;
 }
 
 // The code point a leading (D800-DBFF) and a trailing (DC00-DFFF) surrogate stand for.

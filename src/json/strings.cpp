@@ -60,12 +60,9 @@ bool read_hex_escape(JsonCursor& cur, std::uint32_t& unit) {
     return cur.fail_here(kEofString);
   }
   cur.seek(at + 4);
-  unit = 0;
-  for (std::size_t k = 0; k < 4; ++k) {
-    const int v = hex_digit_value(in[at + k]);
-    if (v < 0) return cur.fail_here(kInvalidEscape);
-    unit = (unit << 4) | static_cast<std::uint32_t>(v);
-  }
+  const std::int32_t value = hex_unit_value(in.data() + at);
+  if (value < 0) return cur.fail_here(kInvalidEscape);
+  unit = static_cast<std::uint32_t>(value);
   return true;
 }
 
