@@ -135,6 +135,8 @@ for (const c of ONE_CLICK_CASES) {
       await c.prepare(page);
       await app.act([], () => button().click());
       assert.equal(calls(), 2, `${c.button}: a click after the command`);
+      // A download is reported after the reply that started it.
+      await until(`the second outcome of ${c.command}`, async () => (await c.outcome(app)) >= 2);
       assert.equal(await c.outcome(app), 2, c.button);
     } finally {
       await app.close();
